@@ -50,3 +50,18 @@ TEST(Protocol, SupportedRatesAndSharedHelpers) {
     ca::storeShared64(&field, -7);
     EXPECT_EQ(ca::loadShared64(&field), -7);
 }
+
+#include "win_handle.h"
+
+TEST(WinHandle, ClosesOnceAndMoves) {
+    corvel::win::UniqueHandle a(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    ASSERT_TRUE(a);
+    HANDLE raw = a.get();
+    corvel::win::UniqueHandle b(std::move(a));
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.get(), raw);
+    b.reset();
+    EXPECT_FALSE(b);
+    corvel::win::UniqueHandle invalid(INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(invalid);
+}
