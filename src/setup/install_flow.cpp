@@ -9,8 +9,8 @@
 #include "file_transaction.h"
 #include "install_records.h"
 #include "obs_discovery.h"
-#include "obs_installation.h"
-#include "registry_access.h"
+#include "obs_candidate.h"
+#include "registry.h"
 #include "setup_paths.h"
 #include "setup_text.h"
 #include "window_state.h"
@@ -120,7 +120,7 @@ void RunInstall() {
     }
     CheckFilesNotInUse(inUseCheck);
 
-    const std::vector<unsigned char> setupBytes = ReadFileBytes(SetupExePath());
+    const std::vector<std::uint8_t> setupBytes = ReadFileBytes(SetupExePath());
     const fs::path uninstallerPath = plan.installDir / kUninstallerName;
     CheckDestinationPath(plan.installDir);
     CheckDestinationPath(uninstallerPath);

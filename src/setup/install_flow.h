@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "install_plan.h"
-#include "payload_targets.h"
+#include "payload.h"
 
 namespace corvel::setup {
 
 namespace fs = std::filesystem;
 
 inline constexpr wchar_t kUninstallerName[] = L"Tandrel_Uninstall.exe";
-inline constexpr wchar_t kProductKey[] = L"SOFTWARE\\Corvel\\Tandrel";
-inline constexpr wchar_t kUninstallEntryKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tandrel";
 
 using RegistryValueList = std::vector<std::pair<std::wstring, std::wstring>>;
 

@@ -6,17 +6,16 @@
 #include <vector>
 
 #include "window_layout.h"
+#include "window_state.h"
 
 namespace corvel::setup {
 
 inline constexpr wchar_t kSetupWindowClass[] = L"CorvelBridgeInstaller1251";
 
 // Control ids; the drivers of the window (and its tests) address the controls by them.
-constexpr int kIdObsCombo = 101;
-constexpr int kIdDetectAgain = 102;
-constexpr int kIdPortableCheckbox = 103;
-constexpr int kIdInstall = 104;
-constexpr int kIdClose = 105;
+// (kObsComboId 101, kPortableCheckboxId 103 and kInstallButtonId 104 come with the shared state.)
+inline constexpr int kDetectAgainId = 102;
+inline constexpr int kCloseId = 105;
 
 // Posted by WM_CREATE so that the first detection runs once the window is shown.
 constexpr UINT kMsgRefreshDetection = WM_APP;

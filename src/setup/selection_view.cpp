@@ -8,7 +8,7 @@
 
 #include "error_display.h"
 #include "obs_discovery.h"
-#include "payload_targets.h"
+#include "payload.h"
 #include "window_state.h"
 
 namespace corvel::setup {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "install_plan.h"
-#include "obs_installation.h"
+#include "obs_candidate.h"
 
 namespace corvel::setup {
 

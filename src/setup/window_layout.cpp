@@ -54,12 +54,13 @@ RECT DesignClientRect(int dpi) {
 }
 
 PixelRect InitialWindowPlacement(const RECT& workArea, const RECT& windowRect) {
-    const int workWidth = workArea.right - workArea.left;
-    const int workHeight = workArea.bottom - workArea.top;
-    const int width = windowRect.right - windowRect.left;
-    const int height = std::min(workHeight - kWorkAreaMarginPx, windowRect.bottom - windowRect.top);
-    return PixelRect{workArea.left + (workWidth - width) / 2, workArea.top + (workHeight - height) / 2, width,
-                     height};
+    const int workWidth = static_cast<int>(workArea.right - workArea.left);
+    const int workHeight = static_cast<int>(workArea.bottom - workArea.top);
+    const int width = static_cast<int>(windowRect.right - windowRect.left);
+    const int height = std::min(workHeight - kWorkAreaMarginPx, static_cast<int>(windowRect.bottom - windowRect.top));
+    const int left = static_cast<int>(workArea.left);
+    const int top = static_cast<int>(workArea.top);
+    return PixelRect{left + (workWidth - width) / 2, top + (workHeight - height) / 2, width, height};
 }
 
 }  // namespace corvel::setup
