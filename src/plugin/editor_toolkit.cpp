@@ -1,0 +1,5 @@
+#include "editor_toolkit.h"
+
+void startEditorToolkit(void* /*moduleHandle*/) {}
+
+void stopEditorToolkit() {}

@@ -1,0 +1,83 @@
+// The plug-in's audio component: passes its input through unchanged and, while the host
+// processes in real time, hands the first two output channels to the shared-memory
+// producer as PCM32 with their peaks.
+#pragma once
+
+#include "sdk/audio_effect.h"
+#include "settings.h"
+#include "transport/shared_audio_producer.h"
+
+#include "pluginterfaces/vst/ivstprefetchablesupport.h"
+
+#include <cstdint>
+
+namespace CorvelRimo {
+
+// The largest piece the block writer converts and pushes at once.
+inline constexpr std::int32_t kTapChunkFrames = 512;
+
+class Processor : public Steinberg::Vst::AudioEffect, public Steinberg::Vst::IPrefetchableSupport {
+public:
+    Processor();
+    ~Processor() override;
+
+    static Steinberg::FUnknown* createInstance(void* context);
+
+    // IPluginBase
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API terminate() SMTG_OVERRIDE;
+    // IComponent
+    Steinberg::tresult PLUGIN_API setActive(Steinberg::TBool state) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
+    // IAudioProcessor
+    Steinberg::tresult PLUGIN_API setBusArrangements(Steinberg::Vst::SpeakerArrangement* inputs,
+                                                     Steinberg::int32 numIns,
+                                                     Steinberg::Vst::SpeakerArrangement* outputs,
+                                                     Steinberg::int32 numOuts) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) SMTG_OVERRIDE;
+    Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) SMTG_OVERRIDE;
+    // IPrefetchableSupport
+    Steinberg::tresult PLUGIN_API getPrefetchableSupport(Steinberg::Vst::PrefetchableSupport& prefetchable) SMTG_OVERRIDE;
+
+    OBJ_METHODS(Processor, AudioEffect)
+    DEFINE_INTERFACES
+        DEF_INTERFACE(IPrefetchableSupport)
+    END_DEFINE_INTERFACES(AudioEffect)
+    REFCOUNT_METHODS(AudioEffect)
+
+    std::uint32_t effectiveSourceRate() const;
+    void applySettings();
+    void handleParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+    void writeBlock32(const float* left, const float* right, std::int32_t numSamples, bool leftAbsent,
+                      bool rightAbsent);
+    void writeBlock64(const double* left, const double* right, std::int32_t numSamples, bool leftAbsent,
+                      bool rightAbsent);
+
+    // Read by tests and the benchmark.
+    const TransportSettings& currentSettings() const { return settings; }
+    SharedAudioProducer& transportProducer() { return producer; }
+    bool usesAvx2() const { return avx2Available; }
+    // Lets tests and the benchmark force the scalar path after activation.
+    void setAvx2Allowed(bool allowed) { avx2Available = allowed && avx2Available; }
+
+private:
+    template <typename Sample, typename Convert>
+    void writeBlock(const Sample* left, const Sample* right, std::int32_t numSamples, bool leftAbsent,
+                    bool rightAbsent, Convert convert);
+
+    SharedAudioProducer producer;
+    std::int32_t leftScratch[kTapChunkFrames] = {};
+    std::int32_t rightScratch[kTapChunkFrames] = {};
+    std::int32_t interleavedScratch[2 * kTapChunkFrames] = {};
+    double setupSampleRate = 48000.0;
+    std::int32_t setupProcessMode = Steinberg::Vst::kRealtime;
+    bool active = false;
+    bool processing = false;
+    bool avx2Available = false;
+    TransportSettings settings;
+};
+
+}  // namespace CorvelRimo

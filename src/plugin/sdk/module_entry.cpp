@@ -1,0 +1,38 @@
+#include "sdk/module_entry.h"
+
+HINSTANCE ghInst = nullptr;
+void* moduleHandle = nullptr;
+
+namespace {
+// Hosts pair their InitDll and ExitDll calls; only the outermost pair does the work.
+int moduleCounter = 0;
+}  // namespace
+
+extern "C" {
+
+bool InitDll() {
+    if (++moduleCounter == 1) {
+        return InitModule();
+    }
+    return true;
+}
+
+bool ExitDll() {
+    if (moduleCounter == 0) {
+        return false;  // an ExitDll without its InitDll
+    }
+    if (--moduleCounter == 0) {
+        return DeinitModule();
+    }
+    return true;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        ghInst = instance;
+        moduleHandle = instance;
+    }
+    return TRUE;
+}
+
+}  // extern "C"
