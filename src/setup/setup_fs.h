@@ -22,6 +22,9 @@ bool PathExists(const fs::path& path);
 // failure raises "status".
 bool IsRegularFile(const fs::path& path);
 
+// Whether the path is a folder (links and junctions followed); false when it cannot be told.
+bool IsFolder(const fs::path& path) noexcept;
+
 // Creates the folder and every missing parent; raises "create_directories" naming it.
 void CreateDirectories(const fs::path& folder);
 

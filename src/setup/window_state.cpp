@@ -20,6 +20,9 @@ void SetStatusText(const std::wstring& text) {
 }
 
 ObsInstallation SelectedInstallation() {
+    if (obsCombo == nullptr) {
+        ThrowMessage(kObsNotFoundMessage);
+    }
     const auto index = static_cast<int>(SendMessageW(obsCombo, CB_GETCURSEL, 0, 0));
     if (index < 0 || static_cast<std::size_t>(index) >= installations.size()) {
         ThrowMessage(kObsNotFoundMessage);
