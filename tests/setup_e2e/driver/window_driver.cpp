@@ -1,0 +1,254 @@
+#include "window_driver.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace corvel::setup::driver {
+
+namespace {
+
+constexpr UINT kSendTimeoutMs = 5000;
+constexpr int kMessageBoxTextId = 0xFFFF;
+constexpr int kDetectAgainId = 102;
+constexpr int kObsComboId = 101;
+constexpr int kCloseId = 105;
+constexpr int kPortableId = 103;
+constexpr std::size_t kSetupControlCount = 12;
+
+std::string Narrow(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) {
+        out.push_back(c < 128 ? static_cast<char>(c) : '?');
+    }
+    return out;
+}
+
+struct WindowSearch {
+    DWORD processId;
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    if (std::wstring_view(name) == search->className) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT SendWithTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) {
+        throw std::runtime_error("the window did not answer message " + std::to_string(message));
+    }
+    return static_cast<LRESULT>(result);
+}
+
+}  // namespace
+
+void SleepFor(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+RunningProgram::RunningProgram(const fs::path& exe, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + exe.wstring() + L"\"";
+    if (!arguments.empty()) {
+        commandLine += L" " + arguments;
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        throw std::runtime_error("cannot start " + Narrow(exe.wstring()) + ": error " +
+                                 std::to_string(GetLastError()));
+    }
+    CloseHandle(info.hThread);
+    process_.reset(info.hProcess);
+    processId_ = info.dwProcessId;
+}
+
+RunningProgram::~RunningProgram() {
+    if (running()) {
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), 10000);
+    }
+}
+
+bool RunningProgram::running() const {
+    return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> RunningProgram::waitForExit(std::chrono::milliseconds wait) const {
+    if (WaitForSingleObject(process_.get(), static_cast<DWORD>(wait.count())) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process_.get(), &code);
+    return code;
+}
+
+std::optional<DWORD> RunAndWait(const fs::path& exe, const std::wstring& arguments, std::chrono::milliseconds wait) {
+    RunningProgram program(exe, arguments);
+    return program.waitForExit(wait);
+}
+
+HWND FindProcessWindow(DWORD processId, const wchar_t* className) {
+    WindowSearch search{processId, className, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND WaitForProcessWindow(DWORD processId, const wchar_t* className, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (HWND window = FindProcessWindow(processId, className)) {
+            return window;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return nullptr;
+        }
+        SleepFor(50ms);
+    }
+}
+
+std::optional<MessageBoxView> WaitForMessageBox(DWORD processId, std::chrono::milliseconds wait) {
+    HWND box = WaitForProcessWindow(processId, L"#32770", wait);
+    if (box == nullptr) {
+        return std::nullopt;
+    }
+    // The static text may be filled in just after the box appears.
+    MessageBoxView view{box, {}};
+    for (int attempt = 0; attempt < 40 && view.text.empty(); ++attempt) {
+        if (HWND text = GetDlgItem(box, kMessageBoxTextId)) {
+            view.text = WindowText(text);
+        }
+        if (view.text.empty()) {
+            SleepFor(50ms);
+        }
+    }
+    return view;
+}
+
+void AnswerMessageBox(const MessageBoxView& box, int buttonId) {
+    PostMessageW(box.window, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box.window, buttonId)));
+    for (int attempt = 0; attempt < 200 && IsWindow(box.window); ++attempt) {
+        SleepFor(25ms);
+    }
+}
+
+std::wstring WindowText(HWND window) {
+    const auto length = static_cast<std::size_t>(SendWithTimeout(window, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    const auto copied = static_cast<std::size_t>(
+        SendWithTimeout(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data())));
+    text.resize(std::min(copied, length));
+    return text;
+}
+
+SetupWindow::SetupWindow(DWORD processId, std::chrono::milliseconds wait) {
+    window_ = WaitForProcessWindow(processId, L"CorvelBridgeInstaller1251", wait);
+    if (window_ == nullptr) {
+        throw std::runtime_error("the Setup window did not appear");
+    }
+    for (HWND child = GetWindow(window_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        controls_.push_back(child);
+    }
+    if (controls_.size() != kSetupControlCount) {
+        throw std::runtime_error("the Setup window has " + std::to_string(controls_.size()) + " controls");
+    }
+}
+
+std::wstring SetupWindow::statusText() const {
+    return WindowText(control(kStatusIndex));
+}
+
+std::wstring SetupWindow::obsLabelText() const {
+    return WindowText(control(kObsLabelIndex));
+}
+
+std::wstring SetupWindow::locationsText() const {
+    return WindowText(control(kLocationsIndex));
+}
+
+std::vector<std::wstring> SetupWindow::comboItems() const {
+    HWND combo = control(kComboIndex);
+    const auto count = SendWithTimeout(combo, CB_GETCOUNT, 0, 0);
+    std::vector<std::wstring> items;
+    for (LRESULT i = 0; i < count; ++i) {
+        const auto length = static_cast<std::size_t>(SendWithTimeout(combo, CB_GETLBTEXTLEN, i, 0));
+        std::wstring text(length + 1, L'\0');
+        SendWithTimeout(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(length);
+        items.push_back(text);
+    }
+    return items;
+}
+
+int SetupWindow::comboSelection() const {
+    return static_cast<int>(SendWithTimeout(control(kComboIndex), CB_GETCURSEL, 0, 0));
+}
+
+bool SetupWindow::portableChecked() const {
+    return SendWithTimeout(control(kPortableIndex), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+bool SetupWindow::portableEnabled() const {
+    return IsWindowEnabled(control(kPortableIndex)) != FALSE;
+}
+
+bool SetupWindow::installEnabled() const {
+    return IsWindowEnabled(control(kInstallIndex)) != FALSE;
+}
+
+std::wstring SetupWindow::waitForDetection(std::chrono::milliseconds wait) const {
+    return waitForStatus([](const std::wstring& text) { return !text.empty() && text != L"Detecting OBS Studio..."; },
+                         wait);
+}
+
+void SetupWindow::selectObs(int index) const {
+    SendWithTimeout(control(kComboIndex), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendWithTimeout(window_, WM_COMMAND, MAKEWPARAM(kObsComboId, CBN_SELCHANGE),
+                    reinterpret_cast<LPARAM>(control(kComboIndex)));
+}
+
+void SetupWindow::clickPortable() const {
+    const bool checked = portableChecked();
+    SendWithTimeout(control(kPortableIndex), BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+    SendWithTimeout(window_, WM_COMMAND, MAKEWPARAM(kPortableId, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(control(kPortableIndex)));
+}
+
+void SetupWindow::clickDetectAgain() const {
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kDetectAgainId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(control(kDetectIndex)));
+}
+
+bool SetupWindow::clickInstall() const {
+    // A person cannot click a disabled button.
+    if (!installEnabled()) {
+        return false;
+    }
+    PostMessageW(control(kInstallIndex), BM_CLICK, 0, 0);
+    return true;
+}
+
+void SetupWindow::postCommand(int controlId) const {
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(controlId, BN_CLICKED), 0);
+}
+
+void SetupWindow::clickClose() const {
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kCloseId, BN_CLICKED), reinterpret_cast<LPARAM>(control(kCloseIndex)));
+}
+
+}  // namespace corvel::setup::driver
