@@ -1,5 +1,6 @@
 #include "controller.h"
 
+#include "editor_factory.h"
 #include "parameters.h"
 
 using namespace Steinberg;
@@ -77,9 +78,6 @@ tresult PLUGIN_API Controller::setState(IBStream* state) { return loadRecord(sta
 
 tresult PLUGIN_API Controller::getState(IBStream* state) { return writeStateRecord(state, parametersToSettings()); }
 
-IPlugView* PLUGIN_API Controller::createView(FIDString /*name*/) {
-    // The editor is not part of this build yet.
-    return nullptr;
-}
+IPlugView* PLUGIN_API Controller::createView(FIDString name) { return createEditorView(this, name); }
 
 }  // namespace CorvelRimo

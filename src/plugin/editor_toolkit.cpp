@@ -1,5 +1,7 @@
 #include "editor_toolkit.h"
 
-void startEditorToolkit(void* /*moduleHandle*/) {}
+#include "vstgui/vstgui_init.h"
 
-void stopEditorToolkit() {}
+void startEditorToolkit(void* moduleHandle) { VSTGUI::init(static_cast<HINSTANCE>(moduleHandle)); }
+
+void stopEditorToolkit() { VSTGUI::exit(); }

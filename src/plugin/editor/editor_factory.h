@@ -1,0 +1,28 @@
+// The controller's two factory operations for the editor: the editor view the host opens
+// and the dashboard view its template asks for.
+#pragma once
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+#include "vstgui/vst3editor.h"
+
+namespace CorvelRimo {
+
+inline constexpr const char* kEditorTemplateName = "Editor";
+inline constexpr const char* kEditorDescriptionFile = "corvel.uidesc";
+inline constexpr const char* kDashboardViewName = "CorvelMainView";
+
+// A new editor for the view type "editor" (exactly), else null.
+Steinberg::IPlugView* createEditorView(Steinberg::Vst::EditController* controller, Steinberg::FIDString name);
+
+// The dashboard for the custom view name "CorvelMainView" (exactly), else null.
+VSTGUI::CView* createDashboardView(VSTGUI::UTF8StringPtr name, Steinberg::Vst::EditController* controller);
+
+// The editor's template delegate: builds the dashboard for the editor's controller.
+class DashboardViewDelegate : public VSTGUI::VST3EditorDelegate {
+public:
+    VSTGUI::CView* createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes& attributes,
+                                    const VSTGUI::IUIDescription* description, VSTGUI::VST3Editor* editor) override;
+};
+
+}  // namespace CorvelRimo

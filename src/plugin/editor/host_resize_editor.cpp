@@ -1,0 +1,69 @@
+#include "host_resize_editor.h"
+
+#include "corvel_main_view.h"
+#include "editor_factory.h"
+
+#include <cstring>
+
+using namespace Steinberg;
+
+namespace CorvelRimo {
+
+namespace {
+DashboardViewDelegate gDashboardDelegate;
+}
+
+bool HostResizeEditor::open(void* parent, const VSTGUI::PlatformType& platformType) {
+    if (!AspectRatioVST3Editor::open(parent, platformType) || !getFrame()) {
+        return false;
+    }
+    requestDesignSize();
+    return true;
+}
+
+tresult PLUGIN_API HostResizeEditor::onSize(ViewRect* newSize) {
+    if (!newSize) {
+        return kInvalidArgument;
+    }
+    const tresult result = AspectRatioVST3Editor::onSize(newSize);
+    if (result != kResultOk) {
+        return result;
+    }
+    // The frame takes the host's rectangle as it is; the dashboard scales to it.
+    return VST3Editor::onSize(newSize);
+}
+
+tresult PLUGIN_API HostResizeEditor::setContentScaleFactor(ScaleFactor factor) {
+    AspectRatioVST3Editor::setContentScaleFactor(factor);
+    requestDesignSize();
+    return kResultOk;
+}
+
+void HostResizeEditor::requestDesignSize() {
+    const double scale = getAbsScaleFactor();
+    requestResize(VSTGUI::CPoint(kEditorWidth * scale, kEditorHeight * scale));
+}
+
+IPlugView* createEditorView(Vst::EditController* controller, FIDString name) {
+    if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0) {
+        return nullptr;
+    }
+    auto* editor = new HostResizeEditor(controller, kEditorTemplateName, kEditorDescriptionFile, &gDashboardDelegate);
+    editor->setMinZoomFactor(kEditorMinZoomFactor);
+    editor->setEditorSizeConstrains(kEditorMinSize, kEditorMaxSize);
+    return editor;
+}
+
+VSTGUI::CView* createDashboardView(VSTGUI::UTF8StringPtr name, Vst::EditController* controller) {
+    if (!name || std::strcmp(name, kDashboardViewName) != 0) {
+        return nullptr;
+    }
+    return new CorvelMainView(controller);
+}
+
+VSTGUI::CView* DashboardViewDelegate::createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes&,
+                                                       const VSTGUI::IUIDescription*, VSTGUI::VST3Editor* editor) {
+    return createDashboardView(name, editor ? editor->getController() : nullptr);
+}
+
+}  // namespace CorvelRimo

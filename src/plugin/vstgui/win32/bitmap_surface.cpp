@@ -1,0 +1,60 @@
+#include "bitmap_surface.h"
+
+#include "d2d_draw_context.h"
+#include "d2d_factories.h"
+
+namespace VSTGUI::win32 {
+
+BitmapSurface::BitmapSurface(uint32_t width, uint32_t height) {
+    IWICImagingFactory* wic = wicFactory();
+    ID2D1Factory* d2d = d2dFactory();
+    if (!wic || !d2d || width == 0 || height == 0) {
+        return;
+    }
+    if (FAILED(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
+                                 bitmap_.put()))) {
+        return;
+    }
+    D2D1_RENDER_TARGET_PROPERTIES props{};
+    props.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
+    props.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+    props.dpiX = 96;
+    props.dpiY = 96;
+    d2d->CreateWicBitmapRenderTarget(bitmap_.get(), &props, target_.put());
+}
+
+bool BitmapSurface::paint(const std::function<void(CDrawContext&)>& painter, double zoom) {
+    if (!target_) {
+        return false;
+    }
+    target_->BeginDraw();
+    target_->Clear(D2D1_COLOR_F{0, 0, 0, 0});
+    {
+        D2DDrawContext context(target_.get(), zoom);
+        painter(context);
+    }
+    return SUCCEEDED(target_->EndDraw());
+}
+
+bool BitmapSurface::savePng(const std::wstring& path) const {
+    IWICImagingFactory* wic = wicFactory();
+    if (!wic || !bitmap_) {
+        return false;
+    }
+    ComPtr<IWICStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    UINT width = 0;
+    UINT height = 0;
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppPBGRA;
+    return SUCCEEDED(wic->CreateStream(stream.put())) &&
+           SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+           SUCCEEDED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) &&
+           SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
+           SUCCEEDED(encoder->CreateNewFrame(frame.put(), nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+           SUCCEEDED(bitmap_->GetSize(&width, &height)) && SUCCEEDED(frame->SetSize(width, height)) &&
+           SUCCEEDED(frame->SetPixelFormat(&format)) && SUCCEEDED(frame->WriteSource(bitmap_.get(), nullptr)) &&
+           SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+}  // namespace VSTGUI::win32
