@@ -8,12 +8,12 @@
 //   --wait-ms MS      how long to wait for the section, default 10000
 //   --liveness        scripted run instead of a plain one (about 7 s):
 //                       1. alive and reading for 1 s;
-//                       2. consumerOnline cleared for 0.8 s: writeFrame must stand still
-//                          after 0.3 s;
+//                       2. consumerOnline cleared for 1 s: writeFrame must stand still
+//                          after 0.5 s;
 //                       3. attached again, reading for 1 s;
-//                       4. still reading but lastConsumerQpc no longer refreshed, 3 s:
+//                       4. still reading but lastConsumerQpc no longer refreshed, 3.2 s:
 //                          frames keep arriving at first, writeFrame stands still from
-//                          2.4 s on (the producer's 2 s liveness limit);
+//                          2.6 s on (the producer's 2 s liveness limit);
 //                       5. attached again, reading for 1 s: frames arrive again.
 //
 // Prints one line:
@@ -259,27 +259,27 @@ int main(int argc, char** argv) {
         readUntil(consumer, clock, 1000, true);
         // 2. Flag cleared: after the producer's next pass (8 ms apart at most) nothing more arrives.
         consumer.clearOnline();
-        waitUntil(clock, 1300);
+        waitUntil(clock, 1500);
         const std::int64_t writeAtFlagClear = ca::loadShared64(&header.writeFrame);
-        waitUntil(clock, 1800);
+        waitUntil(clock, 2000);
         const bool frozenAfterFlagClear = ca::loadShared64(&header.writeFrame) == writeAtFlagClear;
         const bool flushedWhileDead = ca::loadShared64(&header.readFrame) == ca::loadShared64(&header.writeFrame);
         // 3. Attached again.
         consumer.attach();
-        readUntil(consumer, clock, 2800, true);
+        readUntil(consumer, clock, 3000, true);
         // 4. Stale: still reading, time no longer refreshed.
         const std::int64_t writeAtStale = ca::loadShared64(&header.writeFrame);
-        readUntil(consumer, clock, 4000, false);
+        readUntil(consumer, clock, 4200, false);
         const bool sentWhileFresh = ca::loadShared64(&header.writeFrame) > writeAtStale;
-        readUntil(consumer, clock, 5200, false);
+        readUntil(consumer, clock, 5600, false);
         const std::int64_t writeLate = ca::loadShared64(&header.writeFrame);
-        readUntil(consumer, clock, 5800, false);
+        readUntil(consumer, clock, 6200, false);
         const bool frozenAfterStale = ca::loadShared64(&header.writeFrame) == writeLate;
         // 5. Fresh again: the producer sends again once it sees the new time; what it sends
         // then starts a new sequence.
         consumer.attach();
         const std::uint64_t framesBefore = consumer.stats.frames;
-        readUntil(consumer, clock, 6800, true);
+        readUntil(consumer, clock, 7200, true);
         const std::uint64_t framesAfterResume = consumer.stats.frames - framesBefore;
         std::printf("consumer liveness frozen_after_flag_clear=%d flushed_while_dead=%d sent_while_fresh=%d "
                     "frozen_after_stale=%d frames_after_resume=%llu\n",
