@@ -1,7 +1,3 @@
-if(NOT TARGET corvel_setup_payload)
-  add_library(corvel_setup_payload STATIC /tmp/stub_payload.cpp)
-  target_link_libraries(corvel_setup_payload PUBLIC corvel_setup_core)
-endif()
 # The Setup program: its window, the selection view, the install and uninstall flows and the
 # entry point, on top of corvel_setup_core and the embedded payload (corvel_setup_payload).
 # Included at the end of this folder's CMakeLists.txt.
