@@ -154,6 +154,7 @@ void checkPassThrough(juce::AudioPluginInstance& plugin, CheckLog& log)
         log.expect(in == Steinberg::Vst::SpeakerArr::kStereo && out == Steinberg::Vst::SpeakerArr::kStereo,
                    "after activation both buses report the stereo arrangement");
     }
+    log.expectEqual(plugin.getLatencySamples(), 0, "no latency");
     checkJuceProcessBlock<float>(plugin, "32-bit real time", log);
     checkSeparateBuffers<float>(plugin, "32-bit real time", log);
 
