@@ -56,11 +56,11 @@ struct Change
     float readBack; // the controller's value after the settings round trip
 };
 const Change kChanges[] = {
-    {100, 1.0f, 1.0f},                                                    // Custom
+    {100, 1.0f, 1.0f}, // Custom
     {101, static_cast<float>(960.0 / 4032.0), static_cast<float>(960 * 0.000248015873015873)}, // 1024 frames
-    {104, static_cast<float>(10.0 / 30.0), static_cast<float>(10 * 0.03333333333333333)},      // 10 ms
-    {105, 1.0f, 1.0f},                                                    // Manual
-    {106, 0.5f, static_cast<float>(3 * 0.16666666666666666)},             // 96 kHz
+    {104, static_cast<float>(10.0 / 30.0), static_cast<float>(10 * 0.03333333333333333)}, // 10 ms
+    {105, 1.0f, 1.0f}, // Manual
+    {106, 0.5f, static_cast<float>(3 * 0.16666666666666666)}, // 96 kHz
 };
 constexpr Settings kChangedSettings{4, 1024, 128, 128, 10, 1, 96000};
 
