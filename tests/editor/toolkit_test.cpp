@@ -1,0 +1,203 @@
+// The drawing toolkit on its own: arcs as Béziers, the UI description reader, the frame's
+// mouse routing, and an editor whose description cannot be read.
+#include "controller_fixture.h"
+#include "vstgui/cframe.h"
+#include "vstgui/cgraphicspath.h"
+#include "vstgui/uidescription.h"
+#include "vstgui/vst3editor.h"
+#include "vstgui/vstgui_init.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace VSTGUI;
+
+namespace {
+
+CPoint endOf(const CGraphicsPath::Element& e) {
+    return e.kind == CGraphicsPath::Element::kBezier ? e.points[2] : e.points[0];
+}
+
+TEST(GraphicsPath, ArcsAreBeziersOfAtMost90DegreesOnTheCircle) {
+    struct Case {
+        double start, end;
+        bool clockwise;
+        size_t beziers;
+        double sweep;
+    };
+    const Case cases[] = {
+        {135, 405, true, 3, 270}, {135, 135, true, 0, 0}, {0, 90, true, 1, 90},
+        {0, 91, true, 2, 91},     {90, 0, true, 3, 270},  {90, 0, false, 1, -90},
+    };
+    for (const Case& k : cases) {
+        CGraphicsPath path;
+        path.addArc(CRect(100, 100, 151, 151), k.start, k.end, k.clockwise);
+        const auto& e = path.getElements();
+        ASSERT_EQ(e.size(), 1 + k.beziers) << k.start << "->" << k.end;
+        EXPECT_EQ(e[0].kind, CGraphicsPath::Element::kBeginSubpath);
+        for (size_t i = 1; i < e.size(); ++i) {
+            EXPECT_EQ(e[i].kind, CGraphicsPath::Element::kBezier);
+            // The curve's midpoint lies on the circle within a hair.
+            const CPoint p0 = endOf(e[i - 1]);
+            const CPoint c1 = e[i].points[0], c2 = e[i].points[1], p3 = e[i].points[2];
+            const double mx = (p0.x + 3 * c1.x + 3 * c2.x + p3.x) / 8;
+            const double my = (p0.y + 3 * c1.y + 3 * c2.y + p3.y) / 8;
+            EXPECT_NEAR(std::hypot(mx - 125.5, my - 125.5), 25.5, 0.01);
+        }
+        const double a = (k.start + k.sweep) * std::numbers::pi / 180;
+        EXPECT_NEAR(endOf(e.back()).x, 125.5 + 25.5 * std::cos(a), 1e-9);
+        EXPECT_NEAR(endOf(e.back()).y, 125.5 + 25.5 * std::sin(a), 1e-9);
+    }
+}
+
+TEST(GraphicsPath, RoundRectIsClosedAndClampsItsRadius) {
+    CGraphicsPath path;
+    path.addRoundRect(CRect(0, 0, 10, 4), 8);
+    const auto& e = path.getElements();
+    ASSERT_FALSE(e.empty());
+    EXPECT_EQ(e.back().kind, CGraphicsPath::Element::kCloseSubpath);
+    for (const auto& element : e) {
+        for (const CPoint& p : element.points) {
+            if (element.kind != CGraphicsPath::Element::kCloseSubpath) {
+                EXPECT_GE(p.y, -1e-9);
+                EXPECT_LE(p.y, 4 + 1e-9);
+            }
+        }
+    }
+}
+
+TEST(UIDescriptionFile, TheShippedFileHoldsTheEditorTemplate) {
+    const auto xml = loadResource("corvel.uidesc");
+    ASSERT_TRUE(xml.has_value());
+    // Six lines, LF only, a final LF, no byte order mark.
+    EXPECT_EQ(std::count(xml->begin(), xml->end(), '\n'), 6);
+    EXPECT_EQ(xml->find('\r'), std::string::npos);
+    EXPECT_EQ(xml->rfind("<?xml", 0), 0u);
+    UIDescription description;
+    ASSERT_TRUE(description.parse(*xml));
+    const auto* editor = description.findTemplate("Editor");
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->attributes.getPointAttribute("size")->x, 1260);
+    ASSERT_EQ(editor->children.size(), 1u);
+    const auto& view = editor->children[0].attributes;
+    EXPECT_EQ(*view.getAttributeValue("custom-view-name"), "CorvelMainView");
+    EXPECT_EQ(parseAutosize(*view.getAttributeValue("autosize")), kAutosizeAll);
+    EXPECT_EQ(description.findTemplate("editor"), nullptr);
+}
+
+TEST(UIDescriptionFile, MalformedTextIsRefused) {
+    for (const char* text : {"", "<vstgui-ui-description>", "<a></b>", "<other/>",
+                             "<vstgui-ui-description><template name=Editor/></vstgui-ui-description>"}) {
+        UIDescription description;
+        EXPECT_FALSE(description.parse(text)) << text;
+    }
+    UIDescription description;
+    EXPECT_TRUE(description.parse("<vstgui-ui-description><!-- c --><template name=\"a&amp;b\"/></vstgui-ui-description>"));
+    EXPECT_NE(description.findTemplate("a&b"), nullptr);
+    EXPECT_EQ(parseColor("#10203040"), CColor(16, 32, 48, 64));
+    EXPECT_EQ(parseColor("~ BlackCColor"), kBlackCColor);
+    EXPECT_FALSE(parseColor("#1020").has_value());
+}
+
+// A view that records the mouse events the frame routes to it.
+class ProbeView : public CView {
+public:
+    using CView::CView;
+    CMouseEventResult answer = kMouseEventHandled;
+    CPoint lastWhere;
+    int downs = 0, moves = 0, ups = 0, cancels = 0, idles = 0;
+    CMouseEventResult onMouseDown(CPoint& where, const CButtonState&) override {
+        ++downs;
+        lastWhere = where;
+        return answer;
+    }
+    CMouseEventResult onMouseMoved(CPoint& where, const CButtonState&) override {
+        ++moves;
+        lastWhere = where;
+        return kMouseEventHandled;
+    }
+    CMouseEventResult onMouseUp(CPoint& where, const CButtonState&) override {
+        ++ups;
+        lastWhere = where;
+        return kMouseEventHandled;
+    }
+    CMouseEventResult onMouseCancel() override {
+        ++cancels;
+        return kMouseEventHandled;
+    }
+    void onIdle() override { ++idles; }
+};
+
+TEST(Frame, RoutesAZoomedPressToItsViewUntilReleaseOrCancel) {
+    auto* frame = new CFrame(CRect(0, 0, 200, 100));
+    auto* container = new CViewContainer(CRect(10, 10, 190, 90));
+    auto* probe = new ProbeView(CRect(20, 20, 60, 60));
+    probe->setWantsIdle(true);
+    container->addView(probe);
+    frame->addView(container);
+    frame->setZoom(2.0);
+
+    // Window (100, 100) is frame (50, 50), container (40, 40): inside the probe.
+    EXPECT_EQ(frame->platformOnMouseDown(CPoint(100, 100), CButtonState(kLButton)), kMouseEventHandled);
+    EXPECT_EQ(probe->lastWhere, CPoint(40, 40));
+    EXPECT_TRUE(frame->hasMouseDownView());
+    frame->platformOnMouseMoved(CPoint(300, 10), CButtonState(kLButton));  // outside: still the probe
+    EXPECT_EQ(probe->moves, 1);
+    frame->platformOnMouseUp(CPoint(300, 10), CButtonState(kLButton));
+    EXPECT_EQ(probe->ups, 1);
+    EXPECT_FALSE(frame->hasMouseDownView());
+
+    frame->platformOnMouseDown(CPoint(100, 100), CButtonState(kLButton));
+    frame->platformOnMouseCancel();
+    EXPECT_EQ(probe->cancels, 1);
+    frame->platformOnMouseCancel();
+    EXPECT_EQ(probe->cancels, 1);
+
+    // A press that needs no further events leaves nothing captured.
+    probe->answer = kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    frame->platformOnMouseDown(CPoint(100, 100), CButtonState(kLButton));
+    EXPECT_FALSE(frame->hasMouseDownView());
+    EXPECT_EQ(frame->platformOnMouseDown(CPoint(5, 5), CButtonState(kLButton)), kMouseEventNotHandled);
+
+    frame->platformOnIdle();
+    EXPECT_EQ(probe->idles, 1);
+    probe->setMouseEnabled(false);
+    const int downs = probe->downs;
+    frame->platformOnMouseDown(CPoint(100, 100), CButtonState(kLButton));
+    EXPECT_EQ(probe->downs, downs);
+    frame->close();
+}
+
+TEST(Frame, AutosizedChildrenFollowTheFrame) {
+    auto* frame = new CFrame(CRect(0, 0, 1260, 760));
+    auto* container = new CViewContainer(CRect(0, 0, 1260, 760));
+    container->setAutosizeFlags(kAutosizeAll);
+    auto* view = new CView(CRect(0, 0, 1260, 760));
+    view->setAutosizeFlags(kAutosizeAll);
+    container->addView(view);
+    frame->addView(container);
+    frame->setSize(5, 5);
+    EXPECT_EQ(view->getViewSize(), CRect(0, 0, 5, 5));
+    frame->setSize(1890, 1140);
+    EXPECT_EQ(view->getViewSize(), CRect(0, 0, 1890, 1140));
+    frame->close();
+}
+
+TEST(Editor, OpenFailsWhenTheDescriptionCannotBeRead) {
+    corvel::test::ControllerFixture fixture;
+    HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(parent, nullptr);
+    for (const char* file : {"missing.uidesc", "corvel.uidesc"}) {
+        auto* editor = new AspectRatioVST3Editor(fixture.controller(), file[0] == 'm' ? "Editor" : "NoSuchTemplate", file);
+        EXPECT_FALSE(editor->open(parent)) << file;
+        EXPECT_EQ(editor->getFrame(), nullptr);
+        EXPECT_EQ(editor->attached(parent, Steinberg::kPlatformTypeHWND), Steinberg::kResultFalse);
+        editor->release();
+    }
+    DestroyWindow(parent);
+}
+
+}  // namespace
