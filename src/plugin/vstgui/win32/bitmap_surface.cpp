@@ -58,3 +58,22 @@ bool BitmapSurface::savePng(const std::wstring& path) const {
 }
 
 }  // namespace VSTGUI::win32
+
+namespace VSTGUI::win32 {
+
+std::vector<uint32_t> BitmapSurface::pixels() const {
+    UINT width = 0;
+    UINT height = 0;
+    if (!bitmap_ || FAILED(bitmap_->GetSize(&width, &height))) {
+        return {};
+    }
+    std::vector<uint32_t> result(static_cast<size_t>(width) * height);
+    const WICRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
+    if (FAILED(bitmap_->CopyPixels(&all, width * 4, static_cast<UINT>(result.size() * 4),
+                                   reinterpret_cast<BYTE*>(result.data())))) {
+        return {};
+    }
+    return result;
+}
+
+}  // namespace VSTGUI::win32

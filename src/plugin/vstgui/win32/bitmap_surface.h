@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace VSTGUI::win32 {
 
@@ -22,6 +23,8 @@ public:
     // One paint pass into the bitmap (cleared to transparent first).
     bool paint(const std::function<void(CDrawContext&)>& painter, double zoom = 1.0);
     bool savePng(const std::wstring& path) const;
+    // The pixels row by row, premultiplied BGRA in one 32-bit value each (empty on failure).
+    std::vector<uint32_t> pixels() const;
 
 private:
     ComPtr<IWICBitmap> bitmap_;
