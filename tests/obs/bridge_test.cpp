@@ -77,6 +77,21 @@ protected:
         }
     }
 
+    // Runs the producer to its end, lets the consumer drain, and returns its summary
+    // (empty when it failed).
+    static std::map<std::string, long long> runProducer(const std::wstring& arguments) {
+        ChildProcess producer(producerPath(), arguments);
+        const long exitCode = producer.wait(60000);
+        const std::string output = producer.output();
+        std::printf("%s", output.c_str());
+        if (!producer.started() || exitCode != 0) {
+            ADD_FAILURE() << "producer exit " << exitCode << ": " << output;
+            return {};
+        }
+        waitForQuiet();
+        return summaryValues(output, "producer summary");
+    }
+
     static StreamReport checkStream(const std::vector<RecordedPacket>& packets) {
         StreamCheck check;
         for (const RecordedPacket& packet : packets) {
@@ -95,18 +110,13 @@ protected:
 };
 
 TEST_F(BridgeTest, AudioArrivesBitExactAndInOrderAcrossTheRingsEnd) {
-    ChildProcess producer(producerPath(), L"--rate 48000 --block 512 --mode 0 --duration-ms 2500 --wait-consumer-ms 20000");
-    ASSERT_TRUE(producer.started());
-    ASSERT_EQ(producer.wait(60000), 0) << producer.output();
-    waitForQuiet();
-
+    const auto sent = runProducer(L"--rate 48000 --block 512 --mode 0 --duration-ms 2500 --wait-consumer-ms 20000");
+    ASSERT_FALSE(sent.empty());
     SectionReader section;
     ASSERT_TRUE(section.open());
-    const auto sent = summaryValues(producer.output(), "producer summary");
-    ASSERT_FALSE(sent.empty()) << producer.output();
     const StreamReport received = checkStream(recordedPackets(fakeSource()));
-    std::printf("%sreceived frames=%llu packets=%llu gaps=%llu first=%lld last=%lld skips=%lld underruns=%lld\n",
-                producer.output().c_str(), static_cast<unsigned long long>(received.frames),
+    std::printf("received frames=%llu packets=%llu gaps=%llu first=%lld last=%lld skips=%lld underruns=%lld\n",
+                static_cast<unsigned long long>(received.frames),
                 static_cast<unsigned long long>(received.packets), static_cast<unsigned long long>(received.gaps),
                 static_cast<long long>(received.firstIndex), static_cast<long long>(received.lastIndex),
                 static_cast<long long>(section.skips()), static_cast<long long>(section.underruns()));
@@ -126,17 +136,12 @@ TEST_F(BridgeTest, AudioArrivesBitExactAndInOrderAcrossTheRingsEnd) {
 }
 
 TEST_F(BridgeTest, AProducerRestartStartsANewTimestampBase) {
-    ChildProcess producer(producerPath(),
-                          L"--rate 48000 --block 512 --mode 0 --duration-ms 2500 --restart-at-ms 1200 "
-                          L"--wait-consumer-ms 20000");
-    ASSERT_TRUE(producer.started());
-    ASSERT_EQ(producer.wait(60000), 0) << producer.output();
-    waitForQuiet();
-
+    const auto sent = runProducer(
+        L"--rate 48000 --block 512 --mode 0 --duration-ms 2500 --restart-at-ms 1200 --wait-consumer-ms 20000");
+    ASSERT_FALSE(sent.empty());
+    ASSERT_EQ(sent.at("restarts"), 1);
     SectionReader section;
     ASSERT_TRUE(section.open());
-    const auto sent = summaryValues(producer.output(), "producer summary");
-    ASSERT_EQ(sent.at("restarts"), 1) << producer.output();
     const std::vector<RecordedPacket> packets = recordedPackets(fakeSource());
     const StreamReport received = checkStream(packets);
     EXPECT_EQ(received.badFrames, 0u);

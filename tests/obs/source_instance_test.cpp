@@ -251,7 +251,7 @@ TEST_F(SourceInstanceTest, UnderrunsAreCountedOnlyWhileTheProducerIsAlive) {
 
     // Stopped, or online with a time more than two seconds old: nothing more is counted.
     section.goOffline();
-    std::this_thread::sleep_for(30ms);
+    std::this_thread::sleep_for(100ms);  // a pass in flight may still count
     std::int64_t settled = section.header().consumerUnderruns;
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(section.header().consumerUnderruns, settled);
@@ -262,7 +262,7 @@ TEST_F(SourceInstanceTest, UnderrunsAreCountedOnlyWhileTheProducerIsAlive) {
     QueryPerformanceFrequency(&frequency);
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&section.header().producerOnline), 1);
     corvel::audio::storeShared64(&section.header().lastProducerQpc, now.QuadPart - 3 * frequency.QuadPart);
-    std::this_thread::sleep_for(30ms);
+    std::this_thread::sleep_for(100ms);
     settled = section.header().consumerUnderruns;
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(section.header().consumerUnderruns, settled);
