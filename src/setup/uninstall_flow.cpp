@@ -89,7 +89,10 @@ bool IsAllowedUninstallPath(const fs::path& file, const UninstallRegistration& r
 }
 
 fs::path RetiredUninstallerPath(const fs::path& installDir, const std::wstring& stamp) {
-    return installDir / (L"Tandrel_Uninstall_removed_" + stamp + L".exe");
+    std::wstring name = L"Tandrel_Uninstall_removed_";
+    name += stamp;
+    name += L".exe";
+    return installDir / name;
 }
 
 std::wstring UninstallDoneMessage(bool removalScheduled, const fs::path& uninstallerPath) {
