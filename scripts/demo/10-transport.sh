@@ -26,8 +26,11 @@ timeout 60 wine "$bin/corvel_test_consumer.exe" --duration-ms $(( seconds * 1000
 producer_status=0
 wait "$producer_pid" || producer_status=$?
 
-value() {  # value FILE PREFIX KEY
-  grep -a "^$2" "$1" | tr -d '\r' | tr ' ' '\n' | sed -n "s/^$3=//p" | head -n 1
+value() {  # value FILE PREFIX KEY: KEY's number on the line that starts with PREFIX
+  awk -v p="$2" -v k="$3" 'index($0, p) == 1 {
+    gsub("\r", ""); n = split($0, words, " ")
+    for (i = 1; i <= n; i++) { split(words[i], kv, "="); if (kv[1] == k) { print kv[2]; exit } }
+  }' "$1"
 }
 
 echo "producer: $(tr -d '\r' <"$work/producer.txt" | grep -a 'producer summary' || echo "no summary (exit $producer_status)")"

@@ -195,8 +195,10 @@ protected:
         ca::storeShared64(&header.lastConsumerQpc, kNow);
     }
 
-    CorvelRimo::SenderPassResult pass() {
-        return producer->runSenderPass(section.memory(), state, kNow, kFrequency, nullptr);
+    static std::int64_t fixedClock() noexcept { return kNow; }
+
+    CorvelRimo::SenderPassResult pass(CorvelRimo::QpcClock clock = fixedClock) {
+        return producer->runSenderPass(section.memory(), state, clock, kFrequency, nullptr);
     }
 
     std::unique_ptr<SharedAudioProducer> producer;
@@ -253,6 +255,33 @@ TEST_F(SenderPassTest, WithoutLiveConsumerFlushesAndSendsNothing) {
     EXPECT_TRUE(idle.consumerAlive);
     EXPECT_TRUE(producer->receiverConnected.load());
     EXPECT_EQ(CorvelRimo::sleepAfterPassMs(idle), CorvelRimo::kIdleSleepMs);
+}
+
+namespace {
+// A clock that moves 10 ticks with every reading.
+std::int64_t gSteppingNow = 0;
+std::int64_t steppingClock() noexcept { return gSteppingNow += 10; }
+}  // namespace
+
+TEST_F(SenderPassTest, ConsumerTimeStoredDuringThePassIsNotTakenForAFutureOne) {
+    ca::SharedAudioHeader& header = section.header();
+    gSteppingNow = kNow;
+    pass(steppingClock);  // announcement
+    pushSignal(*producer, 0, 256);
+
+    // Refreshed by the consumer after the pass's first reading (kNow + 10) and before its
+    // time was loaded; the judgement reads kNow + 20.
+    gSteppingNow = kNow;
+    ca::storeShared64(&header.lastConsumerQpc, kNow + 15);
+    const auto result = pass(steppingClock);
+    EXPECT_TRUE(result.consumerAlive);
+    EXPECT_EQ(result.framesPublished, 256u);
+    EXPECT_EQ(ca::loadShared64(&header.lastProducerQpc), kNow + 10);
+
+    // A time beyond every reading is still dead.
+    gSteppingNow = kNow;
+    ca::storeShared64(&header.lastConsumerQpc, kNow + 1000);
+    EXPECT_FALSE(pass(steppingClock).consumerAlive);
 }
 
 TEST_F(SenderPassTest, SafeModeTrimsStaleBacklogThenSendsItInOnePass) {

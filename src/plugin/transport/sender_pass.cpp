@@ -51,12 +51,18 @@ std::uint32_t sleepAfterPassMs(const SenderPassResult& pass) noexcept {
     return pass.chunksPublished > 0 ? 0 : kIdleSleepMs;
 }
 
+std::int64_t readQpc() noexcept {
+    LARGE_INTEGER value;
+    QueryPerformanceCounter(&value);
+    return value.QuadPart;
+}
+
 SenderPassResult SharedAudioProducer::runSenderPass(ca::SharedAudioMemory& shared, SenderState& state,
-                                                    std::int64_t nowQpc, std::int64_t qpcFrequency,
+                                                    QpcClock clock, std::int64_t qpcFrequency,
                                                     HANDLE dataReadyEvent) noexcept {
     SenderPassResult result;
     ca::SharedAudioHeader& header = shared.header;
-    ca::storeShared64(&header.lastProducerQpc, nowQpc);
+    ca::storeShared64(&header.lastProducerQpc, clock());
 
     const std::uint32_t rate = sampleRate;
     if (rate != state.announcedRate) {
@@ -73,8 +79,10 @@ SenderPassResult SharedAudioProducer::runSenderPass(ca::SharedAudioMemory& share
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&header.sendChunkFrames),
                         static_cast<LONG>(sendChunkFramesForMode()));
 
-    result.consumerAlive =
-        isPeerAlive(header.consumerOnline, ca::loadShared64(&header.lastConsumerQpc), nowQpc, qpcFrequency);
+    // The consumer stores its time at any moment; judged against the pass's first reading,
+    // a store made since would count as a future time and flush audio it is waiting for.
+    const std::int64_t consumerQpc = ca::loadShared64(&header.lastConsumerQpc);
+    result.consumerAlive = isPeerAlive(header.consumerOnline, consumerQpc, clock(), qpcFrequency);
     receiverConnected.store(result.consumerAlive);
     if (!result.consumerAlive) {
         localReadFrame.store(localWriteFrame.load(std::memory_order_acquire), std::memory_order_release);

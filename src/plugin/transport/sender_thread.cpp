@@ -34,12 +34,6 @@ private:
     HANDLE handle_ = nullptr;
 };
 
-std::int64_t queryCounter() noexcept {
-    LARGE_INTEGER value;
-    QueryPerformanceCounter(&value);
-    return value.QuadPart;
-}
-
 // Rule for every start: a header with another magic, version or capacity is zero-filled;
 // a valid one keeps its counters, statistics and samples.
 void initialiseHeader(ca::SharedAudioMemory& shared, std::int64_t producerToken) noexcept {
@@ -85,7 +79,7 @@ void SharedAudioProducer::senderThreadMain() {
     LARGE_INTEGER frequencyValue;
     QueryPerformanceFrequency(&frequencyValue);
     const std::int64_t frequency = frequencyValue.QuadPart > 0 ? frequencyValue.QuadPart : 1;
-    const std::int64_t startCounter = queryCounter();
+    const std::int64_t startCounter = readQpc();
     const auto processId = static_cast<std::int64_t>(static_cast<std::uint64_t>(GetCurrentProcessId()));
 
     SenderState state;
@@ -101,7 +95,7 @@ void SharedAudioProducer::senderThreadMain() {
             Sleep(kNoSectionSleepMs);
             continue;
         }
-        const SenderPassResult pass = runSenderPass(*shared, state, queryCounter(), frequency, dataReady.get());
+        const SenderPassResult pass = runSenderPass(*shared, state, readQpc, frequency, dataReady.get());
         publishUiTelemetry(&shared->header, errorCode);
         if (const std::uint32_t sleepMs = sleepAfterPassMs(pass); sleepMs > 0) {
             Sleep(sleepMs);

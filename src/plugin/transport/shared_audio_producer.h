@@ -74,6 +74,10 @@ bool isPeerAlive(std::uint32_t onlineFlag, std::int64_t lastQpc, std::int64_t no
 // Sleep after a pass with the audio section mapped: none after a pass that published.
 std::uint32_t sleepAfterPassMs(const SenderPassResult& pass) noexcept;
 
+// A performance-counter reading; the sender pass takes the clock as a parameter.
+using QpcClock = std::int64_t (*)() noexcept;
+std::int64_t readQpc() noexcept;
+
 class SharedAudioProducer {
 public:
     SharedAudioProducer() = default;
@@ -96,12 +100,13 @@ public:
 
     void senderThreadMain();
 
-    // One pass of the sender loop over a mapped audio section, at time nowQpc. Refreshes
-    // the producer's time, announces a rate change, judges the consumer and moves the
-    // local backlog into the shared ring. Publishes no telemetry and does not sleep.
+    // One pass of the sender loop over a mapped audio section. Refreshes the producer's
+    // time with the clock's first reading, announces a rate change, judges the consumer
+    // and moves the local backlog into the shared ring. Publishes no telemetry and does
+    // not sleep. The consumer is judged against a second reading taken after its time
+    // was loaded: a consumer that refreshed its time during this pass is not "in the future".
     SenderPassResult runSenderPass(corvel::audio::SharedAudioMemory& shared, SenderState& state,
-                                   std::int64_t nowQpc, std::int64_t qpcFrequency,
-                                   HANDLE dataReadyEvent) noexcept;
+                                   QpcClock clock, std::int64_t qpcFrequency, HANDLE dataReadyEvent) noexcept;
 
     // Sender thread: fills the telemetry view, if one is held, from the producer's state
     // and the header (null without an audio section).
