@@ -13,13 +13,8 @@ namespace {
 // The double nearest 1000 / 2147483647: full scale reads exactly 1000.
 constexpr double kPermillePerStep = 4.656612875245797e-07;
 
-std::uint32_t peakPermille(std::uint64_t peak) {
+std::uint32_t peakPermille(std::uint32_t peak) {
     return static_cast<std::uint32_t>(std::trunc(std::min(static_cast<double>(peak) * kPermillePerStep, 1000.0)));
-}
-
-std::uint64_t magnitude(std::int32_t value) {
-    const auto wide = static_cast<std::int64_t>(value);
-    return static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
 }
 
 }  // namespace
@@ -32,8 +27,8 @@ void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t
     }
     leftAbsent = leftAbsent || left == nullptr;
     rightAbsent = rightAbsent || right == nullptr;
-    std::uint64_t peakL = 0;
-    std::uint64_t peakR = 0;
+    Pcm32Peaks peaks;
+    const auto interleave = avx2Available ? interleavePcm32Avx2 : interleavePcm32;
     for (std::int32_t done = 0; done < numSamples;) {
         const std::int32_t n = std::min(numSamples - done, kTapChunkFrames);
         const auto count = static_cast<std::uint64_t>(n);
@@ -47,18 +42,13 @@ void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t
         } else {
             convert(right + done, rightScratch, count);
         }
-        for (std::int32_t i = 0; i < n; ++i) {
-            interleavedScratch[2 * i] = leftScratch[i];
-            interleavedScratch[2 * i + 1] = rightScratch[i];
-            peakL = std::max(peakL, magnitude(leftScratch[i]));
-            peakR = std::max(peakR, magnitude(rightScratch[i]));
-        }
+        interleave(leftScratch, rightScratch, interleavedScratch, count, peaks);
         // Queued, discarded while no consumer listens, or dropped and counted: the producer decides.
         producer.pushFrames(interleavedScratch, static_cast<std::uint32_t>(n));
         done += n;
     }
-    producer.inputPeakLPermille = peakPermille(peakL);
-    producer.inputPeakRPermille = peakPermille(peakR);
+    producer.inputPeakLPermille = peakPermille(peaks.left);
+    producer.inputPeakRPermille = peakPermille(peaks.right);
     producer.blockCounter.fetch_add(1);
 }
 

@@ -13,4 +13,18 @@ void convertDoubleToPcm32(const double* source, std::int32_t* destination, std::
 // Only when cpuHasAvx2() is true.
 void convertFloatToPcm32Avx2(const float* source, std::int32_t* destination, std::uint64_t count);
 
+// Largest sample magnitudes seen so far; |-2147483648| is 2147483648, which fits.
+struct Pcm32Peaks {
+    std::uint32_t left = 0;
+    std::uint32_t right = 0;
+};
+
+// Writes count frames of left and right interleaved (left first) and raises the peaks to
+// the magnitude of every sample. The AVX2 form gives the same result, only when
+// cpuHasAvx2() is true.
+void interleavePcm32(const std::int32_t* left, const std::int32_t* right, std::int32_t* interleaved,
+                     std::uint64_t count, Pcm32Peaks& peaks);
+void interleavePcm32Avx2(const std::int32_t* left, const std::int32_t* right, std::int32_t* interleaved,
+                         std::uint64_t count, Pcm32Peaks& peaks);
+
 }  // namespace CorvelRimo

@@ -1,6 +1,7 @@
 // Built with AVX2 code generation (this file only); called only after cpuHasAvx2().
 #include "sample_conversion.h"
 
+#include <algorithm>
 #include <immintrin.h>
 
 namespace CorvelRimo {
@@ -19,6 +20,34 @@ void convertFloatToPcm32Avx2(const float* source, std::int32_t* destination, std
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i), pcm);
     }
     convertFloatToPcm32(source + i, destination + i, count - i);
+}
+
+void interleavePcm32Avx2(const std::int32_t* left, const std::int32_t* right, std::int32_t* interleaved,
+                         std::uint64_t count, Pcm32Peaks& peaks) {
+    // abs of -2^31 stays 0x80000000, which read as unsigned is its magnitude 2^31.
+    __m256i peakL = _mm256_setzero_si256();
+    __m256i peakR = _mm256_setzero_si256();
+    std::uint64_t i = 0;
+    for (; count - i >= 8; i += 8) {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + i));
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + i));
+        peakL = _mm256_max_epu32(peakL, _mm256_abs_epi32(l));
+        peakR = _mm256_max_epu32(peakR, _mm256_abs_epi32(r));
+        const __m256i low = _mm256_unpacklo_epi32(l, r);   // frames 0, 1 | 4, 5
+        const __m256i high = _mm256_unpackhi_epi32(l, r);  // frames 2, 3 | 6, 7
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(interleaved + 2 * i), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(interleaved + 2 * i + 8),
+                            _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    alignas(32) std::uint32_t lanesL[8];
+    alignas(32) std::uint32_t lanesR[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanesL), peakL);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanesR), peakR);
+    for (int lane = 0; lane < 8; ++lane) {
+        peaks.left = std::max(peaks.left, lanesL[lane]);
+        peaks.right = std::max(peaks.right, lanesR[lane]);
+    }
+    interleavePcm32(left + i, right + i, interleaved + 2 * i, count - i, peaks);
 }
 
 }  // namespace CorvelRimo

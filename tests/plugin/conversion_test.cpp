@@ -93,3 +93,35 @@ TEST_F(Avx2Conversion, AgreesWithScalarBelowHalfScale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interleave, InterleavesAndTakesPeaksIncludingTheMostNegativeSample) {
+    const std::vector<std::int32_t> left = {5, -7, 2147483647, 0, -3};
+    const std::vector<std::int32_t> right = {-2147483647 - 1, 1, 2, 3, 4};
+    std::vector<std::int32_t> out(10);
+    Pcm32Peaks peaks;
+    interleavePcm32(left.data(), right.data(), out.data(), left.size(), peaks);
+    EXPECT_EQ(out, (std::vector<std::int32_t>{5, -2147483647 - 1, -7, 1, 2147483647, 2, 0, 3, -3, 4}));
+    EXPECT_EQ(peaks.left, 2147483647u);
+    EXPECT_EQ(peaks.right, 2147483648u);
+}
+
+TEST_F(Avx2Conversion, InterleaveMatchesTheScalarForm) {
+    std::mt19937 random(11);
+    std::vector<std::int32_t> left(517), right(517);
+    for (size_t i = 0; i < left.size(); ++i) {
+        left[i] = static_cast<std::int32_t>(random());
+        right[i] = static_cast<std::int32_t>(random()) / 3;
+    }
+    right[300] = -2147483647 - 1;
+    std::vector<std::int32_t> vector(2 * left.size()), scalar(2 * left.size());
+    Pcm32Peaks vectorPeaks, scalarPeaks;
+    interleavePcm32Avx2(left.data(), right.data(), vector.data(), left.size(), vectorPeaks);
+    interleavePcm32(left.data(), right.data(), scalar.data(), left.size(), scalarPeaks);
+    EXPECT_EQ(vector, scalar);
+    EXPECT_EQ(vectorPeaks.left, scalarPeaks.left);
+    EXPECT_EQ(vectorPeaks.right, 2147483648u);
+}
+
+}  // namespace

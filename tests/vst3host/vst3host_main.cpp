@@ -7,16 +7,20 @@
 // Left carries A x sin at 437.3 Hz, right 0.75 A x sin at 659.9 Hz (frequencies that do not
 // repeat a block's samples, so a receiver can find its place in the stream). The
 // output must equal the input bit for bit. --expected writes every frame as the plug-in
-// should publish it: interleaved little-endian PCM32, x * 2147483647 rounded to even
-// (what both converters give below half scale). While it runs it prints the producer's
-// telemetry once a second. Exit code 0 when every block passed through unchanged.
+// should publish it: interleaved little-endian PCM32 from the converter the plug-in picks
+// on this processor (AVX2 when present, else scalar), block by block. While it runs it
+// prints the producer's telemetry once a second. Exit code 0 when every block passed
+// through unchanged.
 #include "vst3_host.h"
 
+#include "cpu_features.h"
 #include "protocol.h"
+#include "sample_conversion.h"
 #include "win_handle.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -111,10 +115,6 @@ std::int64_t qpcNow() {
     return now.QuadPart;
 }
 
-std::int32_t toPcm32(float sample) {
-    return static_cast<std::int32_t>(std::llrint(static_cast<double>(sample) * 2147483647.0));
-}
-
 int run(const Options& options) {
     corvel::vst3host::PluginModule module(corvel::vst3host::moduleInBundle(options.bundle));
     for (const PClassInfo2& info : module.classes()) {
@@ -157,6 +157,9 @@ int run(const Options& options) {
     std::int64_t frame = 0;
     std::int64_t mismatchedBlocks = 0;
     std::vector<std::int32_t> pcm(static_cast<size_t>(options.block) * 2);
+    std::vector<std::int32_t> left(static_cast<size_t>(options.block)), right(static_cast<size_t>(options.block));
+    // Blocks of at most 512 frames are converted as one piece, as the plug-in does.
+    const auto convert = CorvelRimo::cpuHasAvx2() ? CorvelRimo::convertFloatToPcm32Avx2 : CorvelRimo::convertFloatToPcm32;
     const std::int64_t start = qpcNow();
     std::int64_t lastReport = start;
     for (std::int64_t b = 0; b < totalBlocks; ++b) {
@@ -171,9 +174,14 @@ int run(const Options& options) {
             ++mismatchedBlocks;
         }
         if (expected) {
-            for (int32 i = 0; i < options.block; ++i) {
-                pcm[2 * static_cast<size_t>(i)] = toPcm32(block.input(0)[i]);
-                pcm[2 * static_cast<size_t>(i) + 1] = toPcm32(block.input(1)[i]);
+            for (int32 done = 0; done < options.block; done += 512) {
+                const auto n = static_cast<std::uint64_t>(std::min(512, options.block - done));
+                convert(block.input(0) + done, left.data() + done, n);
+                convert(block.input(1) + done, right.data() + done, n);
+            }
+            for (size_t i = 0; i < left.size(); ++i) {
+                pcm[2 * i] = left[i];
+                pcm[2 * i + 1] = right[i];
             }
             expected.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 4));
         }

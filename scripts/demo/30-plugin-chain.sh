@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Demo stage: the whole chain. The VST3 test host loads dist/CorvelDAWBridge.vst3 and feeds
+# it a sine (left 437.3 Hz, right 659.9 Hz, below half scale) in real time, 512-frame blocks
+# at 48000 Hz; the OBS stand-in with dist's corvel-obs.dll plays what arrives. Reports
+# whether the received audio is, bit for bit, the PCM32 conversion of what the host fed (by
+# the converter the plug-in picks on this processor, AVX2 or scalar), and the drops, skips,
+# underruns and queue depth. It reports; a scheduling hiccup
+# under wine is a number, not a failure.
+set -euo pipefail
+host_exe="$CORVEL_BUILD/tests/vst3host/corvel-vst3host.exe"
+receiver_exe="$CORVEL_BUILD/tests/plugin/plugin_obs_receiver.exe"
+bundle="$CORVEL_DIST/CorvelDAWBridge.vst3"
+module="$CORVEL_DIST/corvel-obs/bin/64bit/corvel-obs.dll"
+data="$CORVEL_DIST/corvel-obs/data"
+for file in "$host_exe" "$receiver_exe" "$bundle/Contents/x86_64-win/CorvelDAWBridge.vst3" "$module"; do
+  if [ ! -f "$file" ]; then
+    echo "plug-in chain demo skipped: $file is not built"
+    exit 0
+  fi
+done
+
+work=$(mktemp -d /tmp/corvel-plugin-demo.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+seconds=5
+win() { timeout 60 winepath -w "$1"; }
+
+echo "Plug-in bundle: $bundle"
+timeout 120 wine "$receiver_exe" "$(win "$module")" "$(win "$data")" "$(win "$work")\\received.pcm" 30000 700 \
+  </dev/null >"$work/receiver.txt" 2>&1 &
+receiver_pid=$!
+host_status=0
+timeout 120 wine "$host_exe" "$(win "$bundle")" --seconds $seconds --rate 48000 --block 512 --amplitude 0.45 \
+  --expected "$(win "$work")\\expected.pcm" --wait-consumer 20 </dev/null >"$work/host.txt" 2>&1 || host_status=$?
+receiver_status=0
+wait "$receiver_pid" || receiver_status=$?
+
+tr -d '\r' <"$work/host.txt" | grep -E '^(class|parameters|streamed|end telemetry)' | sed 's/^/  host: /' || true
+tr -d '\r' <"$work/receiver.txt" | grep -E '^receiver' | sed 's/^/  obs: /' || true
+if [ "$host_status" != 0 ] || [ "$receiver_status" != 0 ]; then
+  echo "incomplete run (host exit $host_status, receiver exit $receiver_status)"
+  tr -d '\r' <"$work/host.txt" | sed 's/^/  host: /'
+  tr -d '\r' <"$work/receiver.txt" | sed 's/^/  obs: /'
+  exit 0
+fi
+
+python3 - "$work/expected.pcm" "$work/received.pcm" "$work/receiver.txt" <<'PY'
+import array, sys
+expected = array.array("i", open(sys.argv[1], "rb").read())
+received = array.array("i", open(sys.argv[2], "rb").read())
+fields = {}
+for line in open(sys.argv[3], errors="replace"):
+    if line.startswith("receiver packets="):
+        fields = dict(kv.split("=", 1) for kv in line.split()[1:])
+sent, got = len(expected) // 2, len(received) // 2
+# The consumer joins mid-stream: find its first frames in what was fed, then compare the rest.
+probe = received[:128].tobytes()
+offset = expected.tobytes().find(probe) if got >= 64 else -1
+while offset >= 0 and offset % 8:
+    offset = expected.tobytes().find(probe, offset + 1)
+if offset < 0:
+    print(f"received {got} frames, but they do not occur in the {sent} frames fed: NOT bit-exact")
+    sys.exit(0)
+start = offset // 4
+compared = min(len(received), len(expected) - start)
+bad = sum(1 for i in range(compared) if received[i] != expected[start + i])
+extra = (len(received) - compared) // 2
+rate = int(fields.get("rate", "48000") or 48000)
+ms = lambda frames: f"{int(frames) * 1000 / rate:.1f} ms"
+print(f"fed {sent} frames; OBS received {got} from frame {start // 2} on "
+      f"({sent - start // 2 - got} of the rest not delivered{', ' + str(extra) + ' extra' if extra else ''}); "
+      f"bit-exact: {'yes' if bad == 0 and extra == 0 else 'NO (' + str(bad) + ' samples differ)'}")
+print(f"rate {rate} Hz, packets {fields.get('packets')}, timestamp bases {fields.get('rebases')}, "
+      f"drops {fields.get('producer_drops')}, skips {fields.get('skips')}, underruns {fields.get('underruns')}, "
+      f"target queue {fields.get('target')} frames ({ms(fields.get('target', 0))}), "
+      f"queue at read median {fields.get('queue_median')} frames ({ms(fields.get('queue_median', 0))}), "
+      f"max {fields.get('queue_max')} frames ({ms(fields.get('queue_max', 0))})")
+PY
