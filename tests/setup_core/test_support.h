@@ -96,6 +96,26 @@ inline std::string UnixPathOf(const fs::path& path) {
     return result;
 }
 
+// Runs a host program (wine starts it detached) and waits for `done` to hold.
+inline bool RunHostUntil(const wchar_t* program, std::wstring command, const std::function<bool()>& done) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return false;
+    }
+    WaitForSingleObject(process.hProcess, 10000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int i = 0; i < 100; ++i) {
+        if (done()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // Makes `link` a host symbolic link to the folder `target` (both inside drive C), which
 // wine shows as a reparse point. Returns false when that is not possible here.
 inline bool MakeFolderLink(const fs::path& target, const fs::path& link) {
@@ -104,26 +124,21 @@ inline bool MakeFolderLink(const fs::path& target, const fs::path& link) {
     if (unixTarget.empty() || unixLink.empty()) {
         return false;
     }
-    std::wstring command = L"/bin/ln -sfn \"" + WideFromUtf8(unixTarget) + L"\" \"" + WideFromUtf8(unixLink) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        return false;
-    }
-    WaitForSingleObject(process.hProcess, 10000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    // The host program runs detached from the wine process: wait for its link to appear.
-    for (int i = 0; i < 100; ++i) {
-        const DWORD attributes = GetFileAttributesW(link.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return RunHostUntil(L"Z:\\bin\\ln",
+                        L"/bin/ln -sfn \"" + WideFromUtf8(unixTarget) + L"\" \"" + WideFromUtf8(unixLink) + L"\"",
+                        [&] {
+                            const DWORD attributes = GetFileAttributesW(link.c_str());
+                            return attributes != INVALID_FILE_ATTRIBUTES &&
+                                   (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+                        });
+}
+
+// Removes a link made by MakeFolderLink (the target stays). Do it before the folder that
+// holds it is removed: the library's recursive removal does not stop at such a link.
+inline void RemoveFolderLink(const fs::path& link) {
+    const std::string unixLink = UnixPathOf(link);
+    RunHostUntil(L"Z:\\bin\\rm", L"/bin/rm -f \"" + WideFromUtf8(unixLink) + L"\"",
+                 [&] { return GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES; });
 }
 
 // The message of the std::exception a call raises ("" when it raises none).
