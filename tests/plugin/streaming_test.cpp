@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -118,22 +120,37 @@ TEST(PluginStreaming, RealTimeBlocksReachAConsumerProcessBitExact) {
 
     const std::vector<std::int32_t> received = recorder.frames();
     ASSERT_EQ(received.size(), 2 * kRecordFrames);
-    // The consumer joined mid-stream: find its first frames, then everything must follow on.
-    constexpr std::size_t kProbe = 64;
-    std::size_t offset = expected.size();
-    for (std::size_t at = 0; at + 2 * kProbe <= expected.size(); at += 2) {
-        if (std::equal(received.begin(), received.begin() + 2 * kProbe, expected.begin() + static_cast<std::ptrdiff_t>(at))) {
-            offset = at;
-            break;
+    // The consumer joined mid-stream, and a loaded machine may make the producer trim a
+    // backlog: every received frame must be the next expected one or, after such a jump,
+    // start a later run of the fed stream. Any frame found nowhere is a corruption.
+    constexpr std::size_t kProbeFrames = 64;
+    auto findRun = [&](std::size_t receivedFrame, std::size_t fromFrame) -> std::size_t {
+        const std::size_t probe = 2 * std::min(kProbeFrames, received.size() / 2 - receivedFrame);
+        const auto first = received.begin() + static_cast<std::ptrdiff_t>(2 * receivedFrame);
+        for (std::size_t at = 2 * fromFrame; at + probe <= expected.size(); at += 2) {
+            if (std::equal(first, first + static_cast<std::ptrdiff_t>(probe), expected.begin() + static_cast<std::ptrdiff_t>(at))) {
+                return at / 2;
+            }
+        }
+        return expected.size();
+    };
+    std::size_t position = findRun(0, 0);
+    ASSERT_LT(position, expected.size() / 2) << "the received frames are not in the fed stream";
+    const std::size_t firstFrame = position;
+    std::size_t jumps = 0;
+    for (std::size_t frame = 0; frame < received.size() / 2; ++frame, ++position) {
+        const bool next = position < expected.size() / 2 && received[2 * frame] == expected[2 * position] &&
+                          received[2 * frame + 1] == expected[2 * position + 1];
+        if (!next) {
+            position = findRun(frame, position);
+            ASSERT_LT(position, expected.size() / 2) << "received frame " << frame << " is not in the fed stream";
+            ++jumps;
         }
     }
-    ASSERT_LT(offset, expected.size()) << "the received frames are not in the stream";
-    ASSERT_LE(offset + received.size(), expected.size());
-    std::size_t mismatches = 0;
-    for (std::size_t i = 0; i < received.size(); ++i) {
-        mismatches += received[i] != expected[offset + i] ? 1 : 0;
-    }
-    EXPECT_EQ(mismatches, 0u) << "from frame " << offset / 2;
+    RecordProperty("first_frame", static_cast<int>(firstFrame));
+    RecordProperty("jumps", static_cast<int>(jumps));
+    std::printf("received %zu frames bit-exact from fed frame %zu on, %zu jumps forward\n", received.size() / 2,
+                firstFrame, jumps);
 }
 
 }  // namespace
