@@ -1,0 +1,175 @@
+// Cost of the dashboard on the host's UI thread: one full paint at 1260 x 760 and at
+// 2520 x 1520 (into a window through the frame's real paint path, and into an off-screen
+// bitmap), the layout alone on a recording context, and one idle pass.
+//   dashboard_benchmark [iterations]     (under wine and Xvfb)
+#include "controller.h"
+#include "corvel_main_view.h"
+#include "vst3_host.h"
+#include "vstgui/cframe.h"
+#include "vstgui/vstgui_init.h"
+#include "vstgui/win32/bitmap_surface.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+using namespace CorvelRimo;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Counts the calls a pass makes, drawing nothing.
+class CountingContext : public VSTGUI::CDrawContext {
+public:
+    size_t calls = 0;
+    void drawLine(const VSTGUI::CPoint&, const VSTGUI::CPoint&) override { ++calls; }
+    void drawRect(const VSTGUI::CRect&, const VSTGUI::CDrawStyle) override { ++calls; }
+    void drawEllipse(const VSTGUI::CRect&, const VSTGUI::CDrawStyle) override { ++calls; }
+    void drawString(VSTGUI::UTF8StringPtr, const VSTGUI::CRect&, const VSTGUI::CHoriTxtAlign, bool) override { ++calls; }
+    void drawGraphicsPath(VSTGUI::CGraphicsPath*, PathDrawMode) override { ++calls; }
+};
+
+struct Figures {
+    double meanUs;
+    double medianUs;
+    double maxUs;
+};
+
+Figures measure(int iterations, const std::function<void()>& body) {
+    body();  // warm-up: factories, fonts, caches
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(iterations));
+    for (int i = 0; i < iterations; ++i) {
+        const auto start = Clock::now();
+        body();
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(us.begin(), us.end());
+    double sum = 0;
+    for (double v : us) {
+        sum += v;
+    }
+    return {sum / us.size(), us[us.size() / 2], us.back()};
+}
+
+void print(const char* what, const Figures& f, bool perRedraw) {
+    std::printf("%-52s mean %9.1f us  median %9.1f us  max %9.1f us", what, f.meanUs, f.medianUs, f.maxUs);
+    if (perRedraw) {
+        // Share of the UI thread at the editor's 30 redraws per second.
+        std::printf("  (%.1f%% of the UI thread at 30/s)", f.meanUs * 30.0 / 1e6 * 100.0);
+    }
+    std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    VSTGUI::init(GetModuleHandleW(nullptr));
+
+    corvel::vst3host::TestHostApplication host;
+    corvel::vst3host::ComponentHandler handler;
+    auto* controller = static_cast<Controller*>(
+        static_cast<Steinberg::Vst::IEditController*>(Controller::createInstance(nullptr)));
+    controller->initialize(&host);
+    controller->setComponentHandler(&handler);
+    controller->setParamNormalized(kParamBufferMode, 1.0);
+
+    corvel::audio::UiTelemetry block;
+    block.sourceSampleRate = 48000;
+    block.transportReady = 1;
+    block.receiverConnected = 1;
+    block.targetQueueFrames = 480;
+    block.inputPeakLPermille = 700;
+    block.inputPeakRPermille = 500;
+    block.outputPeakLPermille = 700;
+    block.outputPeakRPermille = 500;
+
+    auto* view = new CorvelMainView(controller);
+    view->useTelemetryBlock(&block);
+    for (std::uint64_t t = 1000; t < 2000; t += 33) {
+        view->idleAt(t);
+    }
+
+    std::printf("dashboard benchmark, %d iterations each\n", iterations);
+    const struct {
+        int width, height;
+    } sizes[] = {{1260, 760}, {2520, 1520}};
+
+    for (const auto& size : sizes) {
+        char label[96];
+        view->setViewSize(VSTGUI::CRect(0, 0, size.width, size.height), false);
+
+        CountingContext counting;
+        view->draw(&counting);
+        std::snprintf(label, sizeof label, "layout only %dx%d (%zu draw calls)", size.width, size.height,
+                      counting.calls);
+        print(label, measure(iterations, [&] {
+                  CountingContext c;
+                  view->draw(&c);
+              }),
+              false);
+
+        VSTGUI::win32::BitmapSurface surface(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
+        if (surface.valid()) {
+            std::snprintf(label, sizeof label, "paint %dx%d, off-screen bitmap", size.width, size.height);
+            print(label, measure(iterations, [&] { surface.paint([&](VSTGUI::CDrawContext& c) { view->draw(&c); }); }),
+                  true);
+            std::snprintf(label, sizeof label, "  of which an empty pass (begin, clear, end)");
+            print(label, measure(iterations, [&] { surface.paint([](VSTGUI::CDrawContext&) {}); }), false);
+        }
+    }
+
+    // The real window path: the frame's WM_PAINT with a Direct2D window target.
+    HWND parent = CreateWindowExW(0, L"STATIC", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 2600, 1600, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    auto* frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, kEditorWidth, kEditorHeight));
+    view->setViewSize(VSTGUI::CRect(0, 0, kEditorWidth, kEditorHeight), false);
+    view->setAutosizeFlags(VSTGUI::kAutosizeAll);
+    view->remember();
+    frame->addView(view);
+    if (parent && frame->open(parent)) {
+        HWND window = FindWindowExW(parent, nullptr, VSTGUI::frameWindowClassName(), nullptr);
+        for (double zoom : {1.0, 2.0}) {
+            frame->setZoom(zoom);
+            char label[96];
+            std::snprintf(label, sizeof label, "paint %.0fx%.0f, window (WM_PAINT)", kEditorWidth * zoom,
+                          kEditorHeight * zoom);
+            print(label, measure(iterations, [&] {
+                      InvalidateRect(window, nullptr, FALSE);
+                      UpdateWindow(window);
+                  }),
+                  true);
+        }
+        frame->close();
+    } else {
+        std::printf("window paint: no window (run under Xvfb)\n");
+        frame->close();
+    }
+    if (parent) {
+        DestroyWindow(parent);
+    }
+
+    std::uint64_t now = 100000;
+    print("idle pass (ballistics, animation, invalidate)", measure(iterations * 100, [&] {
+              now += 33;
+              view->idleAt(now);
+          }),
+          false);
+    auto* absent = new CorvelMainView(controller);
+    print("idle call without telemetry section (open attempt)", measure(iterations * 100, [&] { absent->onIdle(); }),
+          false);
+    absent->forget();
+
+    view->forget();
+    controller->setComponentHandler(nullptr);
+    controller->terminate();
+    controller->release();
+    VSTGUI::exit();
+    return 0;
+}
