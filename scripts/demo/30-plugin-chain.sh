@@ -52,23 +52,40 @@ for line in open(sys.argv[3], errors="replace"):
     if line.startswith("receiver packets="):
         fields = dict(kv.split("=", 1) for kv in line.split()[1:])
 sent, got = len(expected) // 2, len(received) // 2
-# The consumer joins mid-stream: find its first frames in what was fed, then compare the rest.
-probe = received[:128].tobytes()
-offset = expected.tobytes().find(probe) if got >= 64 else -1
-while offset >= 0 and offset % 8:
-    offset = expected.tobytes().find(probe, offset + 1)
-if offset < 0:
+exp, rec = expected.tobytes(), received.tobytes()
+
+def find_run(frame, start):
+    """Fed frame where the received frames from `frame` on (64 of them) begin, or -1."""
+    probe = rec[8 * frame:8 * (frame + 64)]
+    at = exp.find(probe, 8 * start)
+    while at >= 0 and at % 8:
+        at = exp.find(probe, at + 1)
+    return -1 if at < 0 else at // 8
+
+# The consumer joins mid-stream; a trimmed backlog or a skip makes the stream jump
+# forward. Every received frame must be the next fed one or start a later run of it.
+position = find_run(0, 0) if got else -1
+first, jumps, lost = position, 0, 0
+frame = 0
+while position >= 0 and frame < got:
+    if position < sent and rec[8 * frame:8 * frame + 8] == exp[8 * position:8 * position + 8]:
+        frame += 1
+        position += 1
+        continue
+    later = find_run(frame, position)
+    if later < 0:
+        lost = got - frame
+        break
+    jumps += 1
+    position = later
+if first < 0:
     print(f"received {got} frames, but they do not occur in the {sent} frames fed: NOT bit-exact")
     sys.exit(0)
-start = offset // 4
-compared = min(len(received), len(expected) - start)
-bad = sum(1 for i in range(compared) if received[i] != expected[start + i])
-extra = (len(received) - compared) // 2
+exact = "yes" if lost == 0 else f"NO ({lost} frames from received frame {got - lost} on match nothing fed)"
+print(f"fed {sent} frames; OBS received {got}, starting at fed frame {first}; "
+      f"bit-exact: {exact}; jumps forward: {jumps}; fed after the start but not received: {sent - first - got}")
 rate = int(fields.get("rate", "48000") or 48000)
 ms = lambda frames: f"{int(frames) * 1000 / rate:.1f} ms"
-print(f"fed {sent} frames; OBS received {got} from frame {start // 2} on "
-      f"({sent - start // 2 - got} of the rest not delivered{', ' + str(extra) + ' extra' if extra else ''}); "
-      f"bit-exact: {'yes' if bad == 0 and extra == 0 else 'NO (' + str(bad) + ' samples differ)'}")
 print(f"rate {rate} Hz, packets {fields.get('packets')}, timestamp bases {fields.get('rebases')}, "
       f"drops {fields.get('producer_drops')}, skips {fields.get('skips')}, underruns {fields.get('underruns')}, "
       f"target queue {fields.get('target')} frames ({ms(fields.get('target', 0))}), "
