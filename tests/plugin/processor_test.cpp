@@ -224,6 +224,18 @@ TEST_F(ProcessorFixture, BlockWriterHandsOverPcm32InPiecesWithPeaks) {
     EXPECT_EQ(producer.inputPeakRPermille.load(), static_cast<std::uint32_t>(std::trunc(right[0] * 4.656612875245797e-07)));
 }
 
+TEST_F(ProcessorFixture, LongBlocksAreHandedOverInPiecesOf512Frames) {
+    openHandOver();
+    // One push of 20000 frames would be refused whole (the local ring holds 16384); in
+    // pieces the first 32 fill the ring and the 8 after them are refused one by one.
+    AudioBlock<float> block(2, 2, 20000);
+    std::fill_n(block.input(0), 20000, 0.25f);
+    ASSERT_EQ(processor.process(block.data()), kResultOk);
+    EXPECT_EQ(producer.localWriteFrame.load(), 16384u);
+    EXPECT_EQ(producer.localDrops.load(), 8u);
+    EXPECT_EQ(producer.blockCounter.load(), 1u);
+}
+
 TEST_F(ProcessorFixture, NullOutputChannelArraySendsSilenceOnBothSides) {
     openHandOver();
     AudioBlock<float> block(2, 2, 8);
