@@ -146,6 +146,22 @@ TEST_F(EditorWindow, OpensAtDesignSizeAndResizesWithinItsLimits) {
     EXPECT_EQ(editorWindow(), nullptr);
 }
 
+TEST_F(EditorWindow, OpensAtTheHostsContentScale) {
+    FUnknownPtr<IPlugViewContentScaleSupport> scaling(view);
+    ASSERT_TRUE(scaling);
+    EXPECT_EQ(scaling->setContentScaleFactor(1.5f), kResultOk);
+    ASSERT_EQ(view->attached(parent, kPlatformTypeHWND), kResultOk);
+    ASSERT_FALSE(plugFrame.requests.empty());
+    EXPECT_EQ(plugFrame.requests.back().getWidth(), 1890);
+    EXPECT_EQ(plugFrame.requests.back().getHeight(), 1140);
+    expectWindowSize(1890, 1140);
+    // A host that refuses leaves the window as it is.
+    plugFrame.refuse = true;
+    scaling->setContentScaleFactor(2.0f);
+    EXPECT_EQ(plugFrame.requests.back().getWidth(), 2520);
+    view->removed();
+}
+
 TEST_F(EditorWindow, IdleTimerInvalidatesTheWindow) {
     ASSERT_EQ(view->attached(parent, kPlatformTypeHWND), kResultOk);
     HWND editor = editorWindow();

@@ -11,6 +11,9 @@ namespace CorvelRimo {
 inline constexpr const char* kEditorTemplateName = "Editor";
 inline constexpr const char* kEditorDescriptionFile = "corvel.uidesc";
 inline constexpr const char* kDashboardViewName = "CorvelMainView";
+inline constexpr double kEditorMinZoomFactor = 0.5;
+inline constexpr VSTGUI::CPoint kEditorMinSize{630, 380};
+inline constexpr VSTGUI::CPoint kEditorMaxSize{2520, 1520};
 
 // A new editor for the view type "editor" (exactly), else null.
 Steinberg::IPlugView* createEditorView(Steinberg::Vst::EditController* controller, Steinberg::FIDString name);

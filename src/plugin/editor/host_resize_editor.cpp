@@ -1,5 +1,5 @@
-#include "host_resize_editor.h"
-
+// The plug-in's editor: keeps the aspect ratio of the design size, and asks the host for
+// the design size at the current scale when it opens and when the content scale changes.
 #include "corvel_main_view.h"
 #include "editor_factory.h"
 
@@ -10,8 +10,20 @@ using namespace Steinberg;
 namespace CorvelRimo {
 
 namespace {
+
 DashboardViewDelegate gDashboardDelegate;
-}
+
+class HostResizeEditor : public VSTGUI::AspectRatioVST3Editor {
+public:
+    using AspectRatioVST3Editor::AspectRatioVST3Editor;
+
+    bool open(void* parent, const VSTGUI::PlatformType& platformType = VSTGUI::PlatformType::kHWND) override;
+    tresult PLUGIN_API onSize(ViewRect* newSize) SMTG_OVERRIDE;
+    tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) SMTG_OVERRIDE;
+
+private:
+    void requestDesignSize();
+};
 
 bool HostResizeEditor::open(void* parent, const VSTGUI::PlatformType& platformType) {
     if (!AspectRatioVST3Editor::open(parent, platformType) || !getFrame()) {
@@ -43,6 +55,8 @@ void HostResizeEditor::requestDesignSize() {
     const double scale = getAbsScaleFactor();
     requestResize(VSTGUI::CPoint(kEditorWidth * scale, kEditorHeight * scale));
 }
+
+}  // namespace
 
 IPlugView* createEditorView(Vst::EditController* controller, FIDString name) {
     if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0) {
