@@ -43,6 +43,58 @@ std::vector<fs::path> Destinations(const std::vector<InstallTarget>& targets) {
 
 using SetupInstall = SetupE2E;
 
+std::string ResourceBytes(HMODULE module, LPCWSTR type, LPCWSTR name) {
+    HRSRC resource = FindResourceW(module, name, type);
+    if (resource == nullptr) return {};
+    HGLOBAL loaded = LoadResource(module, resource);
+    return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(module, resource));
+}
+
+std::wstring VersionString(const std::vector<char>& block, const wchar_t* name) {
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    const std::wstring query = std::wstring(L"\\StringFileInfo\\040904b0\\") + name;
+    if (!VerQueryValueW(block.data(), query.c_str(), reinterpret_cast<void**>(&value), &length)) return {};
+    return std::wstring(value, length > 0 ? length - 1 : 0);
+}
+
+TEST_F(SetupInstall, ExecutableDeclaresElevationDpiAwarenessVersionAndIcon) {
+    const fs::path exe = SetupExe();
+    HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr);
+    const std::string manifest = ResourceBytes(module, RT_MANIFEST, MAKEINTRESOURCEW(1));
+    for (const char* declared : {"name=\"Corvel.Tandrel.Setup\"", "level=\"requireAdministrator\"", "uiAccess=\"false\"",
+                                 ">true/pm</dpiAware>", ">PerMonitorV2</dpiAwareness>", ">true</longPathAware>",
+                                 "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "processorArchitecture=\"amd64\""}) {
+        EXPECT_NE(manifest.find(declared), std::string::npos) << declared;
+    }
+    EXPECT_EQ(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    // Icon group 1: ten images.
+    const std::string group = ResourceBytes(module, RT_GROUP_ICON, MAKEINTRESOURCEW(1));
+    ASSERT_GE(group.size(), 6u);
+    EXPECT_EQ(static_cast<unsigned char>(group[4]) | (static_cast<unsigned char>(group[5]) << 8), 10);
+    FreeLibrary(module);
+
+    DWORD ignored = 0;
+    std::vector<char> block(GetFileVersionInfoSizeW(exe.c_str(), &ignored));
+    ASSERT_FALSE(block.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(block.size()), block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, (12u << 16) | 6u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 2u << 16);
+    EXPECT_EQ(fixed->dwProductVersionMS, (12u << 16) | 6u);
+    EXPECT_EQ(fixed->dwFileFlagsMask, 0x3Fu);
+    EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
+    EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+    EXPECT_EQ(VersionString(block, L"CompanyName"), L"Corvel");
+    EXPECT_EQ(VersionString(block, L"FileDescription"), L"Corvel Tandrel Setup");
+    EXPECT_EQ(VersionString(block, L"FileVersion"), L"12.6.2.0");
+    EXPECT_EQ(VersionString(block, L"ProductName"), L"Tandrel");
+    EXPECT_EQ(VersionString(block, L"ProductVersion"), L"12.6.2");
+}
+
 TEST_F(SetupInstall, FreshInstallWritesTheLayoutRecordsLogBackupsAndRegistration) {
     InstallStandardObs(StandardObsRoot(), ObsFiles(L"obs64_v32"));
     SetupSession setup = LaunchSetup();
