@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -38,6 +39,30 @@ TEST(Conversion, ScalarClampsScalesAndRoundsToEven) {
             convertFloatToPcm32(&f, &fromFloat, 1);
             EXPECT_EQ(fromFloat, c.out) << c.in;
         }
+    }
+}
+
+TEST(Conversion, BlocksConvertAsSingleSamplesDo) {
+    // Every position of a block, the four-wide part and the tail alike, follows the rule.
+    std::vector<double> in = {1.0, -1.0, 0.5, -0.5, 1.5, -7.0, 0.0, 0.001, std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> sample(-1.2, 1.2);
+    for (int i = 0; i < 1000; ++i) {
+        in.push_back(sample(random));
+    }
+    std::vector<float> inFloat(in.begin(), in.end());
+    std::vector<std::int32_t> fromDoubles(in.size()), fromFloats(in.size());
+    convertDoubleToPcm32(in.data(), fromDoubles.data(), in.size());
+    convertFloatToPcm32(inFloat.data(), fromFloats.data(), inFloat.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        std::int32_t one = 0;
+        convertDoubleToPcm32(&in[i], &one, 1);
+        ASSERT_EQ(fromDoubles[i], one) << i;
+        const double y = std::isnan(in[i]) ? -1.0 : std::clamp(in[i], -1.0, 1.0);
+        ASSERT_EQ(one, static_cast<std::int32_t>(std::llrint(y * 2147483647.0))) << i;
+        convertFloatToPcm32(&inFloat[i], &one, 1);
+        ASSERT_EQ(fromFloats[i], one) << i;
     }
 }
 
