@@ -76,9 +76,11 @@ std::vector<std::uint8_t> ReadFileBytes(const fs::path& path) {
 void WriteAndVerifyFile(const fs::path& path, const void* bytes, std::uint64_t count) {
     CreateDirectories(ParentPathOf(path));
     {
-        win::UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+        // Opened and truncated rather than recreated: recreating an existing hidden or system
+        // file (a bundle's desktop.ini often is) fails unless the same attributes are given.
+        win::UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!handle) {
+        if (!handle || !SetEndOfFile(handle.get())) {
             ThrowMessage(L"Cannot write: " + path.native());
         }
         const auto* next = static_cast<const unsigned char*>(bytes);

@@ -125,6 +125,14 @@ void CopyFileNoOverwrite(const fs::path& from, const fs::path& to) {
 }
 
 bool CopyFileOverwrite(const fs::path& from, const fs::path& to) noexcept {
+    // CopyFileW refuses to replace a hidden or read-only file; the copy brings the source's
+    // own attributes back.
+    constexpr DWORD kBlocking = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kBlocking) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        SetFileAttributesW(to.c_str(), attributes & ~kBlocking);
+    }
     return CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
 }
 

@@ -59,6 +59,19 @@ TEST_F(FileTransactionTest, ReplacingKeepsAByteExactNumberedBackup) {
     transaction.committed = true;
 }
 
+TEST_F(FileTransactionTest, ReplacesHiddenSystemFilesAndShorterContent) {
+    const fs::path ini = temp / L"bundle\\desktop.ini";
+    WriteBytes(ini, std::string(100, 'x'));
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    FileTransaction transaction(backups);
+    ApplyTarget(transaction, Target(ini, kNew), false);
+    EXPECT_EQ(ReadBytes(ini), kNew);
+    EXPECT_EQ(ReadBytes(backups / L"0.bak"), std::string(100, 'x'));
+    ASSERT_TRUE(SetFileAttributesW(ini.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(RollBack(transaction), L"") << "a hidden, read-only file is restored too";
+    EXPECT_EQ(ReadBytes(ini), std::string(100, 'x'));
+}
+
 TEST_F(FileTransactionTest, RollBackUndoesInReverseOrder) {
     const fs::path fresh = temp / L"dest\\new.dll";
     const fs::path twice = temp / L"dest\\twice.dll";
