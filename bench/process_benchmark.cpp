@@ -37,19 +37,21 @@ double nowSeconds() {
     return static_cast<double>(counter.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Nanoseconds per call of body, over kBursts bursts of kBlocksPerBurst calls.
+// Nanoseconds per call of body: the median over kBursts bursts of kBlocksPerBurst calls
+// (the median keeps a burst that the scheduler interrupted from moving the figure).
 template <typename Body>
 double timePerBlock(Body body) {
-    double total = 0.0;
+    std::vector<double> bursts;
     for (int burst = 0; burst < kBursts; ++burst) {
         const double start = nowSeconds();
         for (int i = 0; i < kBlocksPerBurst; ++i) {
             body();
         }
-        total += nowSeconds() - start;
+        bursts.push_back(nowSeconds() - start);
         Sleep(5);
     }
-    return total * 1e9 / (kBursts * kBlocksPerBurst);
+    std::nth_element(bursts.begin(), bursts.begin() + kBursts / 2, bursts.end());
+    return bursts[kBursts / 2] * 1e9 / kBlocksPerBurst;
 }
 
 struct Bench {
@@ -83,7 +85,8 @@ struct Bench {
 }  // namespace
 
 int main() {
-    std::printf("process() per %d-frame stereo float block, %d blocks each\n", kFrames, kBursts * kBlocksPerBurst);
+    std::printf("process() per %d-frame stereo float block, median of %d bursts of %d blocks\n", kFrames, kBursts,
+                kBlocksPerBurst);
 
     std::vector<float> source(2 * kFrames, 0.25f), destination(2 * kFrames);
     const double copyNs = timePerBlock([&] {
@@ -119,8 +122,8 @@ int main() {
         Sleep(5);
     }
     const bool avx2 = realtime.processor.usesAvx2();
-    const double avx2Ns = avx2 ? realtime.run() : 0.0;
     const auto dropsBefore = realtime.processor.transportProducer().localDrops.load();
+    const double avx2Ns = avx2 ? realtime.run() : 0.0;
     realtime.processor.setAvx2Allowed(false);
     const double scalarNs = realtime.run();
     const auto drops = realtime.processor.transportProducer().localDrops.load() - dropsBefore;
