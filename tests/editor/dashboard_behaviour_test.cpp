@@ -1,7 +1,7 @@
 // The dashboard's behaviour without a window: meter ballistics, idle pacing, formatters,
 // and the mouse (hit test, modifier rules, knob drags and their edit pairing) against the
 // plug-in's real controller with a recording component handler.
-#include "controller_fixture.h"
+#include "dashboard_fixture.h"
 #include "editor_factory.h"
 
 #include <gtest/gtest.h>
@@ -58,17 +58,8 @@ TEST(Formatters, ExactTexts) {
     EXPECT_EQ(formatDb(-12.04), "-12.0 dB");
 }
 
-class DashboardView : public ::testing::Test {
+class DashboardView : public corvel::test::DashboardFixture {
 public:
-    ControllerFixture fixture;
-    corvel::audio::UiTelemetry block;
-    ViewRef<CorvelMainView> view{new CorvelMainView(fixture.controller())};
-
-    void SetUp() override { view->useTelemetryBlock(&block); }
-
-    Steinberg::Vst::EditController* controller() const { return fixture.controller(); }
-    corvel::vst3host::ComponentHandler& handler() { return fixture.handler(); }
-
     VSTGUI::CMouseEventResult down(double x, double y, int32_t buttons = VSTGUI::kLButton) {
         CPoint where(x, y);
         return view->onMouseDown(where, CButtonState(buttons));

@@ -1,11 +1,12 @@
 // What one paint pass of the dashboard draws, for a table of telemetry, parameter and
 // size scenarios, checked on a recording draw context.
-#include "controller_fixture.h"
+#include "dashboard_fixture.h"
 #include "dashboard_palette.h"
 #include "recording_context.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -20,14 +21,8 @@ using VSTGUI::CRect;
 
 namespace {
 
-class DashboardDraw : public ::testing::Test {
+class DashboardDraw : public corvel::test::DashboardFixture {
 protected:
-    ControllerFixture fixture;
-    corvel::audio::UiTelemetry block;
-    ViewRef<CorvelMainView> view{new CorvelMainView(fixture.controller())};
-
-    void SetUp() override { view->useTelemetryBlock(&block); }
-
     void setParam(Steinberg::Vst::ParamID id, double value) { fixture.controller()->setParamNormalized(id, value); }
 
     // Runs the meters for a second of idle passes at the current telemetry.
@@ -61,6 +56,14 @@ bool hasText(const RecordingContext& c, const std::string& text, const CColor& c
     return false;
 }
 
+struct StatusRow {
+    const char* value;
+    CColor lamp;
+};
+
+// The five status rows (y 431 to 527), top down.
+void expectStatusRows(const RecordingContext& c, const std::array<StatusRow, 5>& rows);
+
 // The lamp (filled ellipse) and value of the status row at design y.
 void expectStatusRow(const RecordingContext& c, double y, const std::string& value, const CColor& lamp) {
     bool lampFound = false;
@@ -76,6 +79,12 @@ void expectStatusRow(const RecordingContext& c, double y, const std::string& val
     EXPECT_EQ(text->text, value);
     EXPECT_EQ(text->fontColor, lamp) << "row " << y;
     EXPECT_EQ(text->align, VSTGUI::kRightText);
+}
+
+void expectStatusRows(const RecordingContext& c, const std::array<StatusRow, 5>& rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        expectStatusRow(c, 431 + 24.0 * i, rows[i].value, rows[i].lamp);
+    }
 }
 
 // Every open stroked path (the knob arcs; boxes are closed) drawn in this frame colour.
@@ -101,11 +110,11 @@ TEST_F(DashboardDraw, WithoutProducerShowsTheWaitingStates) {
     const RecordingContext c = paint();
     expectText(c, "Waiting for host", kColorText);
     expectText(c, "Corvel DAW Audio  -  Waiting for OBS", kColorWarning);
-    expectStatusRow(c, 431, "Waiting", kColorWarning);
-    expectStatusRow(c, 455, "Offline", kColorWarning);
-    expectStatusRow(c, 479, "Idle", kColorWarning);
-    expectStatusRow(c, 503, "None", kColorTextSecondary);
-    expectStatusRow(c, 527, "Good", kColorGood);
+    expectStatusRows(c, {{{"Waiting", kColorWarning},
+                          {"Offline", kColorWarning},
+                          {"Idle", kColorWarning},
+                          {"None", kColorTextSecondary},
+                          {"Good", kColorGood}}});
     EXPECT_TRUE(hasText(c, "None", kColorGood));  // transport error cell
     expectText(c, "GOOD", kColorGood);
     EXPECT_EQ(c.texts("0 / 0").size(), 2u);  // drops / skips and queue / target
@@ -140,11 +149,11 @@ TEST_F(DashboardDraw, StreamingAndHealthy) {
     const RecordingContext c = paint();
     expectText(c, "Active Host Output", kColorText);
     expectText(c, "Corvel DAW Audio  -  Connected", kColorGood);
-    expectStatusRow(c, 431, "Active", kColorGood);
-    expectStatusRow(c, 455, "Connected", kColorGood);
-    expectStatusRow(c, 479, "Streaming", kColorGood);
-    expectStatusRow(c, 503, "None", kColorTextSecondary);
-    expectStatusRow(c, 527, "Good", kColorGood);
+    expectStatusRows(c, {{{"Active", kColorGood},
+                          {"Connected", kColorGood},
+                          {"Streaming", kColorGood},
+                          {"None", kColorTextSecondary},
+                          {"Good", kColorGood}}});
     EXPECT_TRUE(hasText(c, "48000 Hz", kColorText));  // SR chip; the override shows it dimmed
     EXPECT_TRUE(hasText(c, "48000 Hz", kColorTextSecondary));
     expectText(c, "ONLINE", kColorGood);

@@ -35,17 +35,18 @@ VST3Editor::VST3Editor(Vst::EditController* controller, UTF8StringPtr templateNa
 
 VST3Editor::~VST3Editor() { close(); }
 
-bool VST3Editor::readTemplateSize() {
+const UIDescription::Node* VST3Editor::loadTemplate(UIDescription& description) const {
     const auto xml = loadResource(xmlFile_.c_str());
-    UIDescription description;
     if (!xml || !description.parse(*xml)) {
-        return false;
+        return nullptr;
     }
-    const UIDescription::Node* node = description.findTemplate(templateName_);
-    if (!node) {
-        return false;
-    }
-    const auto size = node->attributes.getPointAttribute("size");
+    return description.findTemplate(templateName_);
+}
+
+bool VST3Editor::readTemplateSize() {
+    UIDescription description;
+    const UIDescription::Node* node = loadTemplate(description);
+    const auto size = node ? node->attributes.getPointAttribute("size") : std::nullopt;
     if (!size) {
         return false;
     }
@@ -102,12 +103,8 @@ bool VST3Editor::open(void* parent, const PlatformType&) {
     if (frame_) {
         return false;
     }
-    const auto xml = loadResource(xmlFile_.c_str());
     UIDescription description;
-    if (!xml || !description.parse(*xml)) {
-        return false;
-    }
-    const UIDescription::Node* node = description.findTemplate(templateName_);
+    const UIDescription::Node* node = loadTemplate(description);
     if (!node) {
         return false;
     }

@@ -79,6 +79,8 @@ protected:
 
 private:
     CView* createView(const UIDescription::Node& node, const UIDescription& description);
+    // The template node of the description file, or null when it cannot be read.
+    const UIDescription::Node* loadTemplate(UIDescription& description) const;
     bool readTemplateSize();
 
     std::string templateName_;
