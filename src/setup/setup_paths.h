@@ -22,8 +22,8 @@ struct PathParts {
 PathParts SplitPath(const std::wstring& text);
 
 // The lexically normal text: '/' becomes '\', "." elements go, an element followed by ".."
-// goes with it, runs of separators merge; the root name's separators become '\'. A trailing
-// separator is kept only for a bare root (C:\). The disk is not consulted.
+// goes with it, runs of separators merge; the root name's separators become '\'. A path that
+// ends in a separator keeps one (C:\a\ stays C:\a\). The disk is not consulted.
 std::wstring LexicallyNormalText(const fs::path& path);
 
 // Absolute in the Windows sense: a drive with a root separator, a network path or a

@@ -259,8 +259,9 @@ TEST_F(DiscoveryTest, FoldersShortcutsSteamAndSetupFolderInSourceOrder) {
     std::vector<fs::path> cleanup;
     const fs::path programFiles = KnownFolderPath(FOLDERID_ProgramFilesX64) / L"obs-studio";
     const fs::path programFilesX86 = KnownFolderPath(FOLDERID_ProgramFilesX86) / L"obs-studio";
-    ASSERT_FALSE(fs::exists(programFiles));
-    ASSERT_FALSE(fs::exists(programFilesX86));
+    if (fs::exists(programFiles) || fs::exists(programFilesX86)) {
+        GTEST_SKIP() << "an obs-studio folder already exists under Program Files";
+    }
     MakeObsRoot(programFiles, L"obs64_v33");
     MakeObsRoot(programFilesX86, L"obs64_v32");
     cleanup.push_back(programFiles);

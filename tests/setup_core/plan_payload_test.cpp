@@ -219,15 +219,20 @@ class StaleModules : public ::testing::Test {
 protected:
     void SetUp() override {
         programDataModules = KnownFolderPath(FOLDERID_ProgramData) / L"obs-studio\\plugins\\corvel-obs";
-        ASSERT_FALSE(fs::exists(programDataModules)) << "left over from another run";
+        if (fs::exists(programDataModules)) {
+            programDataModules.clear();  // not ours: leave it alone
+            GTEST_SKIP() << "an OBS module folder already exists under ProgramData";
+        }
         root = temp / L"OBS";
         for (const fs::path& file : Candidates()) {
             test::WriteBytes(file, "old module");
         }
     }
     void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(programDataModules, ignored);
+        if (!programDataModules.empty()) {
+            std::error_code ignored;
+            fs::remove_all(programDataModules, ignored);
+        }
     }
     std::vector<fs::path> Candidates() const {
         return {programDataModules / L"corvel-obs.dll", programDataModules / L"bin\\64bit\\corvel-obs.dll",
