@@ -3,16 +3,14 @@
 #include <stdexcept>
 #include <thread>
 
+#include "main_window.h"  // the window's class name and control ids
+
 namespace corvel::setup::driver {
 
 namespace {
 
 constexpr UINT kSendTimeoutMs = 5000;
 constexpr int kMessageBoxTextId = 0xFFFF;
-constexpr int kDetectAgainId = 102;
-constexpr int kObsComboId = 101;
-constexpr int kCloseId = 105;
-constexpr int kPortableId = 103;
 constexpr std::size_t kSetupControlCount = 12;
 
 std::string Narrow(const std::wstring& text) {
@@ -157,7 +155,7 @@ std::wstring WindowText(HWND window) {
 }
 
 SetupWindow::SetupWindow(DWORD processId, std::chrono::milliseconds wait) {
-    window_ = WaitForProcessWindow(processId, L"CorvelBridgeInstaller1251", wait);
+    window_ = WaitForProcessWindow(processId, kSetupWindowClass, wait);
     if (window_ == nullptr) {
         throw std::runtime_error("the Setup window did not appear");
     }
@@ -225,7 +223,7 @@ void SetupWindow::selectObs(int index) const {
 void SetupWindow::clickPortable() const {
     const bool checked = portableChecked();
     SendWithTimeout(control(kPortableIndex), BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
-    SendWithTimeout(window_, WM_COMMAND, MAKEWPARAM(kPortableId, BN_CLICKED),
+    SendWithTimeout(window_, WM_COMMAND, MAKEWPARAM(kPortableCheckboxId, BN_CLICKED),
                     reinterpret_cast<LPARAM>(control(kPortableIndex)));
 }
 
