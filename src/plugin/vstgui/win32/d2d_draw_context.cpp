@@ -8,6 +8,8 @@ namespace VSTGUI::win32 {
 
 namespace {
 
+constexpr size_t kMaxCachedFormats = 64;
+
 D2D1_POINT_2F pt(const CPoint& p) { return {static_cast<FLOAT>(p.x), static_cast<FLOAT>(p.y)}; }
 
 D2D1_RECT_F rc(const CRect& r) {
@@ -37,7 +39,8 @@ std::wstring& widen(UTF8StringPtr text, std::wstring& out) {
 
 }  // namespace
 
-D2DDrawContext::D2DDrawContext(ID2D1RenderTarget* target, double zoom) : target_(target), zoom_(zoom) {
+D2DDrawContext::D2DDrawContext(ID2D1RenderTarget* target, double zoom, TextFormatCache* formats)
+    : target_(target), zoom_(zoom), formats_(formats ? formats : &ownFormats_) {
     target_->CreateSolidColorBrush(toD2D(kBlackCColor), brush_.put());
     offsetChanged();
 }
@@ -97,8 +100,8 @@ void D2DDrawContext::drawEllipse(const CRect& rect, const CDrawStyle drawStyle) 
     }
 }
 
-IDWriteTextFormat* D2DDrawContext::textFormat(const CFontDesc& font) {
-    for (const CachedFormat& cached : formats_) {
+IDWriteTextFormat* TextFormatCache::get(const CFontDesc& font) {
+    for (const Entry& cached : entries_) {
         if (cached.size == font.getSize() && cached.style == font.getStyle() && cached.name == font.getName()) {
             return cached.format.get();
         }
@@ -109,7 +112,11 @@ IDWriteTextFormat* D2DDrawContext::textFormat(const CFontDesc& font) {
     }
     std::wstring family;
     widen(font.getName().c_str(), family);
-    CachedFormat cached{font.getName(), font.getSize(), font.getStyle(), {}};
+    // Sizes change with every window size: start afresh rather than grow without end.
+    if (entries_.size() >= kMaxCachedFormats) {
+        entries_.clear();
+    }
+    Entry cached{font.getName(), font.getSize(), font.getStyle(), {}};
     const bool bold = (font.getStyle() & kBoldFace) != 0;
     const bool italic = (font.getStyle() & kItalicFace) != 0;
     if (FAILED(factory->CreateTextFormat(family.c_str(), nullptr,
@@ -121,15 +128,15 @@ IDWriteTextFormat* D2DDrawContext::textFormat(const CFontDesc& font) {
     }
     cached.format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
     cached.format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-    formats_.push_back(std::move(cached));
-    return formats_.back().format.get();
+    entries_.push_back(std::move(cached));
+    return entries_.back().format.get();
 }
 
 void D2DDrawContext::drawString(UTF8StringPtr string, const CRect& rect, const CHoriTxtAlign hAlign, bool antialias) {
     if (!string || !brush_ || !getFont()) {
         return;
     }
-    IDWriteTextFormat* format = textFormat(*getFont());
+    IDWriteTextFormat* format = formats_->get(*getFont());
     if (!format) {
         return;
     }

@@ -13,10 +13,26 @@
 
 namespace VSTGUI::win32 {
 
+// DirectWrite text formats by face, size and style; a window keeps one across its paints.
+class TextFormatCache {
+public:
+    IDWriteTextFormat* get(const CFontDesc& font);
+
+private:
+    struct Entry {
+        std::string name;
+        double size;
+        int32_t style;
+        ComPtr<IDWriteTextFormat> format;
+    };
+    std::vector<Entry> entries_;
+};
+
 class D2DDrawContext : public CDrawContext {
 public:
-    // zoom scales every coordinate from frame units to render-target pixels.
-    D2DDrawContext(ID2D1RenderTarget* target, double zoom);
+    // zoom scales every coordinate from frame units to render-target pixels. Without a
+    // cache the context keeps its text formats for its own lifetime.
+    D2DDrawContext(ID2D1RenderTarget* target, double zoom, TextFormatCache* formats = nullptr);
 
     void drawLine(const CPoint& start, const CPoint& end) override;
     void drawRect(const CRect& rect, const CDrawStyle drawStyle = kDrawStroked) override;
@@ -31,19 +47,11 @@ protected:
 private:
     ID2D1SolidColorBrush* brush(const CColor& color);
     void applyAntialiasing();
-    IDWriteTextFormat* textFormat(const CFontDesc& font);
-
-    struct CachedFormat {
-        std::string name;
-        double size;
-        int32_t style;
-        ComPtr<IDWriteTextFormat> format;
-    };
-
     ID2D1RenderTarget* target_;
     double zoom_;
     ComPtr<ID2D1SolidColorBrush> brush_;
-    std::vector<CachedFormat> formats_;
+    TextFormatCache ownFormats_;
+    TextFormatCache* formats_;
     std::wstring textBuffer_;
 };
 

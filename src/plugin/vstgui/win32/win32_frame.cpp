@@ -159,7 +159,7 @@ private:
             target_->BeginDraw();
             target_->Clear(D2D1_COLOR_F{0, 0, 0, 1});
             {
-                win32::D2DDrawContext context(target_.get(), frame_->getZoom());
+                win32::D2DDrawContext context(target_.get(), frame_->getZoom(), &textFormats_);
                 frame_->platformDraw(&context);
             }
             if (target_->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
@@ -193,6 +193,7 @@ private:
     CFrame* frame_;
     HWND hwnd_ = nullptr;
     win32::ComPtr<ID2D1HwndRenderTarget> target_;
+    win32::TextFormatCache textFormats_;
 };
 
 }  // namespace
