@@ -167,7 +167,8 @@ TEST_F(EditorWindow, IdleTimerInvalidatesTheWindow) {
     HWND editor = editorWindow();
     ASSERT_NE(editor, nullptr);
     bool invalidated = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // Generous: a paint under wine's software Direct2D on a loaded machine takes long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int timerTicks = 0;
     while (!invalidated && std::chrono::steady_clock::now() < deadline) {
         UpdateWindow(editor);  // paint now: nothing left invalid
