@@ -19,8 +19,11 @@ void RegisterSetupWindowClass() {
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = SetupWindowProc;
     windowClass.hInstance = appInstance;
-    windowClass.hIcon = LoadIconW(appInstance, MAKEINTRESOURCEW(1));
-    windowClass.hIconSm = windowClass.hIcon;
+    // Both from icon group 1, each at the size the system draws it.
+    windowClass.hIcon = static_cast<HICON>(LoadImageW(appInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                      GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(appInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     windowClass.lpszClassName = kSetupWindowClass;

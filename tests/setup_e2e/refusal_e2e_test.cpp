@@ -121,6 +121,11 @@ TEST_F(SetupRefusal, NothingDetectedLeavesInstallDisabled) {
               L"needed.");
     EXPECT_EQ(window.locationsText(), L"No files will be installed until a supported OBS installation is detected.");
     EXPECT_FALSE(window.installEnabled());
+
+    // The window opens with the design content height at 96 dpi: nothing to scroll.
+    RECT client{};
+    GetClientRect(window.window(), &client);
+    EXPECT_EQ(client.bottom, 634);
     EXPECT_EQ(setup.close(), 0u);
 }
 
