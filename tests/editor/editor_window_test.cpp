@@ -135,6 +135,15 @@ TEST_F(EditorWindow, OpensAtDesignSizeAndResizesWithinItsLimits) {
         EXPECT_EQ(view->onSize(&r), kResultOk);
         expectWindowSize(k.gotW, k.gotH);
     }
+    // At zoom 2 a change of the content scale asks for twice the design size.
+    ViewRect large(0, 0, 2520, 1520);
+    view->checkSizeConstraint(&large);
+    view->onSize(&large);
+    EXPECT_EQ(scaling->setContentScaleFactor(1.0f), kResultOk);
+    EXPECT_EQ(plugFrame.requests.back().getWidth(), 2520);
+    EXPECT_EQ(plugFrame.requests.back().getHeight(), 1520);
+    expectWindowSize(2520, 1520);
+
     // A size the host did not check is taken as it is; the dashboard scales to it.
     ViewRect tiny(0, 0, 5, 5);
     EXPECT_EQ(view->onSize(&tiny), kResultOk);
