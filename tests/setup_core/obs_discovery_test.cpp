@@ -325,3 +325,21 @@ TEST_F(DiscoveryTest, FoldersShortcutsSteamAndSetupFolderInSourceOrder) {
 
 }  // namespace
 }  // namespace corvel::setup
+
+namespace corvel::setup {
+namespace {
+
+TEST_F(DiscoveryTest, InvalidUtf8InTheSteamLibraryListEndsTheDetection) {
+    const fs::path steam = temp / L"Steam";
+    MakeObsRoot(steam / L"steamapps\\common\\OBS Studio");
+    test::WriteBytes(steam / L"steamapps\\libraryfolders.vdf", "\"path\" \"D:\\\\Lib\xC3\x28\"\n");
+    SetRegText(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", steam.native(), KEY_WOW64_64KEY);
+    const std::string message = MessageOf([] { DetectObsInstallations(); });
+    DeleteRegTree(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", KEY_WOW64_64KEY);
+    EXPECT_EQ(message, "Invalid UTF-8 path");
+    ASSERT_FALSE(installations.empty()) << "what was found before the failure stays";
+    EXPECT_EQ(installations.back().root.native(), (steam / L"steamapps\\common\\OBS Studio").native());
+}
+
+}  // namespace
+}  // namespace corvel::setup
