@@ -105,7 +105,9 @@ TEST_F(SetupRefusal, FailureAfterWritingRestoresEveryFileAndBothKeys) {
     EXPECT_EQ(filtered, expected);
     EXPECT_FALSE(fs::exists(backups[1] / L"destinations.txt"));
 
-    // Install is enabled again and succeeds once the log is free.
+    // Install is enabled again and succeeds once the log is free. A run within the same second
+    // of the same process would share the failed run's backup folder name.
+    SleepFor(std::chrono::milliseconds(1100));
     EXPECT_EQ(setup.installAndAnswer(), kInstalledMessage);
     setup.close();
 }
