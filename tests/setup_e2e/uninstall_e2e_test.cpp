@@ -49,7 +49,9 @@ std::wstring PendingRenames() {
 std::vector<fs::path> RetiredUninstallers() {
     std::vector<fs::path> found;
     for (const auto& [relative, bytes] : FilesBelow(InstallDir())) {
-        if (relative.wstring().rfind(L"Tandrel_Uninstall_removed_", 0) == 0) found.push_back(InstallDir() / relative);
+        if (relative.wstring().starts_with(std::wstring_view(L"Tandrel_Uninstall_removed_"))) {
+            found.push_back(InstallDir() / relative);
+        }
     }
     return found;
 }
@@ -103,6 +105,11 @@ TEST_F(SetupUninstall, RemovesRecordedFilesAndKeysKeepsLogsAndBackupsAndGoesAtRe
     RestartWindows();
     EXPECT_FALSE(fs::exists(retired[0]));
     EXPECT_TRUE(fs::exists(InstallDir() / L"InstallData" / L"install.log"));
+
+    // Without the registration there is nothing more to uninstall.
+    const UninstallRun again = RunUninstaller(SetupExe(), IDYES);
+    EXPECT_EQ(again.message, L"Installation registration is incomplete. Run Setup to repair the installation first.");
+    EXPECT_EQ(again.exitCode, 1u);
 }
 
 TEST_F(SetupUninstall, InstallBeforeTheRestartKeepsItsFreshUninstaller) {
