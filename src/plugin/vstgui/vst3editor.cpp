@@ -188,7 +188,10 @@ bool VST3Editor::requestResize(const CPoint& newSize) {
     double width = newSize.x;
     double height = newSize.y;
     constrainSize(width, height);
-    ViewRect r(0, 0, static_cast<int32>(std::floor(width)), static_cast<int32>(std::floor(height)));
+    // Whole pixels, rounded down; a hair below a whole number (1889.9999...) is that number.
+    constexpr double kPixelTolerance = 1e-6;
+    ViewRect r(0, 0, static_cast<int32>(std::floor(width + kPixelTolerance)),
+               static_cast<int32>(std::floor(height + kPixelTolerance)));
     return plugFrame->resizeView(this, &r) == kResultTrue;
 }
 
