@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <exception>
-#include <optional>
 
 #include "error_display.h"
 #include "file_transaction.h"

@@ -1,9 +1,8 @@
 #include "main_window.h"
 
-#include <windowsx.h>
-
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "error_display.h"
