@@ -170,6 +170,39 @@ TEST(Frame, RoutesAZoomedPressToItsViewUntilReleaseOrCancel) {
     frame->close();
 }
 
+// Records what the frame asks of its window.
+class RecordingPlatformFrame : public IPlatformFrame {
+public:
+    std::vector<CRect>* sizes;
+    std::vector<CRect>* invalidated;
+    RecordingPlatformFrame(std::vector<CRect>* s, std::vector<CRect>* i) : sizes(s), invalidated(i) {}
+    void setSize(const CRect& windowRect) override { sizes->push_back(windowRect); }
+    void invalidRect(const CRect& windowRect) override { invalidated->push_back(windowRect); }
+};
+
+TEST(Frame, InvalidationAndSizeReachTheWindowInWindowPixels) {
+    std::vector<CRect> sizes;
+    std::vector<CRect> invalidated;
+    auto* frame = new CFrame(CRect(0, 0, 200, 100));
+    auto* container = new CViewContainer(CRect(10, 10, 190, 90));
+    auto* view = new CView(CRect(20, 20, 60, 60));
+    container->addView(view);
+    frame->addView(container);
+    frame->setPlatformFrame(std::make_unique<RecordingPlatformFrame>(&sizes, &invalidated));
+
+    frame->setZoom(1.5);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back(), CRect(0, 0, 300, 150));
+    ASSERT_FALSE(invalidated.empty());
+    EXPECT_EQ(invalidated.back(), CRect(0, 0, 300, 150));  // the whole window
+
+    view->invalid();
+    EXPECT_EQ(invalidated.back(), CRect(45, 45, 105, 105));  // (30..70) x 1.5
+    frame->setSize(100, 50);
+    EXPECT_EQ(sizes.back(), CRect(0, 0, 150, 75));
+    frame->close();
+}
+
 TEST(Frame, AutosizedChildrenFollowTheFrame) {
     auto* frame = new CFrame(CRect(0, 0, 1260, 760));
     auto* container = new CViewContainer(CRect(0, 0, 1260, 760));

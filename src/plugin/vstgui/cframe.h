@@ -39,6 +39,8 @@ public:
     CRect windowSize() const;
 
     void invalidFrameRect(const CRect& frameRect);
+    // The frame has no parent: its own invalidation goes straight to the window.
+    void invalidRect(const CRect& rect) override { invalidFrameRect(rect); }
 
     void registerIdleView(CView* view);
     void unregisterIdleView(CView* view);

@@ -103,6 +103,8 @@ private:
             if (target_) {
                 target_->Resize(D2D1_SIZE_U{LOWORD(lParam), HIWORD(lParam)});
             }
+            // Everything scales with the size: repaint all of it.
+            InvalidateRect(hwnd_, nullptr, FALSE);
             return 0;
         case WM_TIMER:
             if (wParam == kIdleTimerId) {
