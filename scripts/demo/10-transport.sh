@@ -4,13 +4,9 @@
 # and the stage reports what arrived. Runs inside the prefix that scripts/demo-in-wine.sh
 # prepares; the binaries come from $CORVEL_BUILD.
 set -euo pipefail
+. "$(dirname "$0")/stage-lib.bash"
 bin="$CORVEL_BUILD/tests/transport"
-for exe in corvel_test_producer.exe corvel_test_consumer.exe; do
-  if [ ! -f "$bin/$exe" ]; then
-    echo "transport demo skipped: $bin/$exe is not built"
-    exit 0
-  fi
-done
+require_built transport "$bin/corvel_test_producer.exe" "$bin/corvel_test_consumer.exe"
 
 work=$(mktemp -d /tmp/corvel-transport-demo.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -26,23 +22,16 @@ timeout 60 wine "$bin/corvel_test_consumer.exe" --duration-ms $(( seconds * 1000
 producer_status=0
 wait "$producer_pid" || producer_status=$?
 
-value() {  # value FILE PREFIX KEY: KEY's number on the line that starts with PREFIX
-  awk -v p="$2" -v k="$3" 'index($0, p) == 1 {
-    gsub("\r", ""); n = split($0, words, " ")
-    for (i = 1; i <= n; i++) { split(words[i], kv, "="); if (kv[1] == k) { print kv[2]; exit } }
-  }' "$1"
-}
-
 echo "producer: $(tr -d '\r' <"$work/producer.txt" | grep -a 'producer summary' || echo "no summary (exit $producer_status)")"
 echo "consumer: $(tr -d '\r' <"$work/consumer.txt" | grep -a 'consumer summary' || echo "no summary (exit $consumer_status)")"
-received=$(value "$work/consumer.txt" "consumer summary" frames)
-bad=$(value "$work/consumer.txt" "consumer summary" bad_frames)
-gaps=$(value "$work/consumer.txt" "consumer summary" gaps)
-wraps=$(value "$work/consumer.txt" "consumer summary" wraps)
-queue_max=$(value "$work/consumer.txt" "consumer summary" queue_max)
-queued=$(value "$work/producer.txt" "producer summary" frames_queued)
-local_drops=$(value "$work/producer.txt" "producer summary" local_drops)
-producer_drops=$(value "$work/producer.txt" "producer summary" producer_drops)
+received=$(summary_value "$work/consumer.txt" "consumer summary" frames)
+bad=$(summary_value "$work/consumer.txt" "consumer summary" bad_frames)
+gaps=$(summary_value "$work/consumer.txt" "consumer summary" gaps)
+wraps=$(summary_value "$work/consumer.txt" "consumer summary" wraps)
+queue_max=$(summary_value "$work/consumer.txt" "consumer summary" queue_max)
+queued=$(summary_value "$work/producer.txt" "producer summary" frames_queued)
+local_drops=$(summary_value "$work/producer.txt" "producer summary" local_drops)
+producer_drops=$(summary_value "$work/producer.txt" "producer summary" producer_drops)
 if [ -z "$received" ] || [ -z "$queued" ]; then
   echo "transport report: incomplete (producer exit $producer_status, consumer exit $consumer_status)"
   exit 0

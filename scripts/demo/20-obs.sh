@@ -4,16 +4,12 @@
 # mode. Reports what was sent and received, whether it arrived bit-exact, the counters and
 # the queue the consumer found. It reports; a scheduling hiccup is a number, not a failure.
 set -euo pipefail
+. "$(dirname "$0")/stage-lib.bash"
 host_exe="$CORVEL_BUILD/tests/obs/corvel_obs_host.exe"
 producer_exe="$CORVEL_BUILD/tests/transport/corvel_test_producer.exe"
 module="$CORVEL_DIST/corvel-obs/bin/64bit/corvel-obs.dll"
 data="$CORVEL_DIST/corvel-obs/data"
-for file in "$host_exe" "$producer_exe" "$module"; do
-  if [ ! -f "$file" ]; then
-    echo "obs demo skipped: $file is not built"
-    exit 0
-  fi
-done
+require_built obs "$host_exe" "$producer_exe" "$module"
 
 work=$(mktemp -d /tmp/corvel-obs-demo.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -22,9 +18,6 @@ rate=48000
 win_module=$(timeout 60 winepath -w "$module")
 win_data=$(timeout 60 winepath -w "$data")
 
-value() {  # value FILE PREFIX KEY
-  grep -a "^$2" "$1" | tr -d '\r' | tr ' ' '\n' | sed -n "s/^$3=//p" | head -n 1
-}
 ms() {  # frames -> milliseconds at the demo rate
   awk -v f="$1" -v r="$rate" 'BEGIN { printf "%.1f", f * 1000 / r }'
 }
@@ -46,27 +39,27 @@ for mode in 0 1 2 3 4; do
   wait "$host_pid" || host_status=$?
 
   [ "$mode" = 0 ] && { tr -d '\r' <"$host_out" | grep -a '^obs host loaded' || true; }
-  sent=$(value "$producer_out" "producer summary" frames_queued)
-  local_drops=$(value "$producer_out" "producer summary" local_drops)
-  received=$(value "$host_out" "obs host summary" frames)
+  sent=$(summary_value "$producer_out" "producer summary" frames_queued)
+  local_drops=$(summary_value "$producer_out" "producer summary" local_drops)
+  received=$(summary_value "$host_out" "obs host summary" frames)
   if [ -z "$sent" ] || [ -z "$received" ]; then
     echo "[$name] incomplete run (producer exit $producer_status, host exit $host_status)"
     tr -d '\r' <"$producer_out" | sed 's/^/  producer: /'
     tr -d '\r' <"$host_out" | sed 's/^/  host: /'
     continue
   fi
-  bad=$(value "$host_out" "obs host summary" bad_frames)
-  gaps=$(value "$host_out" "obs host summary" gaps)
+  bad=$(summary_value "$host_out" "obs host summary" bad_frames)
+  gaps=$(summary_value "$host_out" "obs host summary" gaps)
   exact=no
   [ "$bad" = 0 ] && [ "$received" -gt 0 ] && exact=yes
   [ "$exact" = yes ] && [ "$gaps" != 0 ] && exact="yes (with $gaps gaps in the sequence)"
-  skips=$(value "$host_out" "obs host summary" skips)
-  underruns=$(value "$host_out" "obs host summary" underruns)
-  shared_drops=$(value "$host_out" "obs host summary" producer_drops)
-  target=$(value "$host_out" "obs host summary" target)
-  q_median=$(value "$host_out" "obs host summary" queue_median)
-  q_max=$(value "$host_out" "obs host summary" queue_max)
-  rebases=$(value "$host_out" "obs host summary" rebases)
+  skips=$(summary_value "$host_out" "obs host summary" skips)
+  underruns=$(summary_value "$host_out" "obs host summary" underruns)
+  shared_drops=$(summary_value "$host_out" "obs host summary" producer_drops)
+  target=$(summary_value "$host_out" "obs host summary" target)
+  q_median=$(summary_value "$host_out" "obs host summary" queue_median)
+  q_max=$(summary_value "$host_out" "obs host summary" queue_max)
+  rebases=$(summary_value "$host_out" "obs host summary" rebases)
   echo "[$name] target queue $target frames ($(ms "$target") ms):" \
        "frames sent $sent, received $received (not delivered $((sent - received))), bit-exact $exact," \
        "drops local $local_drops / shared $shared_drops, skips $skips, underruns $underruns," \

@@ -7,17 +7,13 @@
 # underruns and queue depth. It reports; a scheduling hiccup
 # under wine is a number, not a failure.
 set -euo pipefail
+. "$(dirname "$0")/stage-lib.bash"
 host_exe="$CORVEL_BUILD/tests/vst3host/corvel-vst3host.exe"
 receiver_exe="$CORVEL_BUILD/tests/plugin/plugin_obs_receiver.exe"
 bundle="$CORVEL_DIST/CorvelDAWBridge.vst3"
 module="$CORVEL_DIST/corvel-obs/bin/64bit/corvel-obs.dll"
 data="$CORVEL_DIST/corvel-obs/data"
-for file in "$host_exe" "$receiver_exe" "$bundle/Contents/x86_64-win/CorvelDAWBridge.vst3" "$module"; do
-  if [ ! -f "$file" ]; then
-    echo "plug-in chain demo skipped: $file is not built"
-    exit 0
-  fi
-done
+require_built "plug-in chain" "$host_exe" "$receiver_exe" "$bundle/Contents/x86_64-win/CorvelDAWBridge.vst3" "$module"
 
 work=$(mktemp -d /tmp/corvel-plugin-demo.XXXXXX)
 trap 'rm -rf "$work"' EXIT

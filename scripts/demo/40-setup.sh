@@ -4,15 +4,11 @@
 # drives Setup through its window as a person would (detect, Install, answer the box), the
 # stage lists what Setup installed and registered, then runs the registered uninstaller.
 set -euo pipefail
+. "$(dirname "$0")/stage-lib.bash"
 setup="$CORVEL_DIST/Setup.exe"
 driver="$CORVEL_BUILD/tests/setup_e2e/setup_driver.exe"
 fixtures="$CORVEL_BUILD/setup_fixtures"
-for file in "$setup" "$driver" "$fixtures/obs64_v32/obs64.exe" "$fixtures/obs_dll_x64/obs.dll"; do
-  if [ ! -f "$file" ]; then
-    echo "setup demo skipped: $file is not built"
-    exit 0
-  fi
-done
+require_built setup "$setup" "$driver" "$fixtures/obs64_v32/obs64.exe" "$fixtures/obs_dll_x64/obs.dll"
 
 win() { local p; p=$(readlink -f "$1"); echo "Z:${p//\//\\}"; }
 drive_c="$WINEPREFIX/drive_c"
