@@ -52,14 +52,7 @@ std::vector<fs::path> ReadPathList(const fs::path& file) {
     if (!ReadWholeRecord(file, bytes)) {
         return paths;
     }
-    std::string_view rest(bytes);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
+    for (const std::string_view line : SplitLines(bytes)) {
         if (line.empty()) {
             continue;
         }

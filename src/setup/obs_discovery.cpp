@@ -299,14 +299,7 @@ std::vector<fs::path> ReadSteamLibraryPaths(const fs::path& libraryFoldersVdf) {
             bytes.append(chunk, done);
         }
     }
-    std::string_view rest(bytes);
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);  // text mode: CR LF arrives as LF
-        }
+    for (const std::string_view line : SplitLines(bytes)) {
         if (line.size() < kVdfPathKey.size()) {
             continue;
         }

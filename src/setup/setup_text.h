@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvel::setup {
 
@@ -36,6 +37,10 @@ std::wstring WindowsErrorText(std::uint32_t code);
 
 // Lower-cases the ASCII capitals only (the classic locale's towlower).
 std::wstring ToLowerCopy(std::wstring text);
+
+// The lines of a text file's bytes: split at LF, a CR before it dropped (CR LF files read
+// the same as LF files); the text after the last LF is a line too unless it is empty.
+std::vector<std::string_view> SplitLines(std::string_view bytes);
 
 // Full path of the running executable; raises "Cannot locate Setup.exe.".
 fs::path SetupExePath();

@@ -23,6 +23,7 @@
 // shared header's count. Exit code 0, 2 when the producer gate is held by another process,
 // 1 on bad arguments.
 #include "shared_audio_producer.h"
+#include "test_cli.h"
 #include "test_signal.h"
 #include "win_handle.h"
 
@@ -57,15 +58,7 @@ struct Options {
     std::int64_t waitConsumerMs = -1;
 };
 
-bool parseNumber(const char* text, std::uint32_t& out) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value > 0xFFFFFFFFul) {
-        return false;
-    }
-    out = static_cast<std::uint32_t>(value);
-    return true;
-}
+using corvel::testcli::parseNumber;
 
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {

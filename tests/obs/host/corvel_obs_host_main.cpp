@@ -22,6 +22,7 @@
 #include "obs_host.h"
 #include "obs_standin.h"
 #include "stream_check.h"
+#include "test_cli.h"
 
 #include "protocol.h"
 #include "win_handle.h"
@@ -51,15 +52,7 @@ struct Options {
     std::uint32_t maxMs = 60000;
 };
 
-bool parseNumber(const char* text, std::uint32_t& out) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (end == text || *end != '\0' || value > 0xFFFFFFFFul) {
-        return false;
-    }
-    out = static_cast<std::uint32_t>(value);
-    return true;
-}
+using corvel::testcli::parseNumber;
 
 bool parseOptions(int argc, wchar_t** argv, Options& options) {
     for (int i = 1; i + 1 < argc; i += 2) {
