@@ -13,7 +13,23 @@ corvel_wine_prefix() {
     mkdir -p "$WINEPREFIX"
     timeout 180 wineboot -i >/dev/null 2>&1 || true
     timeout 60 wineserver -w || true
+    corvel_wine_sandbox_user_folders
   fi
+}
+
+# A new prefix links Desktop, Documents and the like to the Linux home folder, which every
+# prefix shares: shortcut scans would then walk the home folder and tests of one prefix would
+# see another's files. Real folders inside the prefix instead; the timestamp file stops wine
+# from making the links again when it updates the prefix.
+corvel_wine_sandbox_user_folders() {
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then
+      rm -f "$link"
+      mkdir -p "$link"
+    fi
+  done
+  echo disable >"$WINEPREFIX/.update-timestamp"
 }
 
 corvel_wineserver_start() {
