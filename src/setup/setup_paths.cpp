@@ -138,8 +138,14 @@ bool HasRootOrDrive(const fs::path& path) {
 bool PathEquals(const fs::path& a, const fs::path& b) {
     const PathParts left = SplitPath(a.native());
     const PathParts right = SplitPath(b.native());
+    // A separator after the last element is an empty last element to the path library:
+    // C:\a\ and C:\a are different paths.
+    const auto endsInSeparator = [](const fs::path& path, const PathParts& parts) {
+        return !parts.elements.empty() && IsSeparator(path.native().back());
+    };
     return WithBackslashes(left.rootName) == WithBackslashes(right.rootName) &&
-           left.hasRootSeparator == right.hasRootSeparator && left.elements == right.elements;
+           left.hasRootSeparator == right.hasRootSeparator && left.elements == right.elements &&
+           endsInSeparator(a, left) == endsInSeparator(b, right);
 }
 
 fs::path ParentPathOf(const fs::path& path) {

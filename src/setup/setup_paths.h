@@ -35,7 +35,8 @@ bool IsAbsoluteWindowsPath(const fs::path& path);
 bool HasRootOrDrive(const fs::path& path);
 
 // The path library's equality: root names compared as text with '/' and '\' alike, then
-// element by element, case-sensitively; runs of separators count as one.
+// element by element, case-sensitively; runs of separators count as one, and a trailing
+// separator counts (C:\a\ is not C:\a).
 bool PathEquals(const fs::path& a, const fs::path& b);
 
 // The path without its last element and the separators before it; a bare root stays.

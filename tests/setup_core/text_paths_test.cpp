@@ -78,6 +78,9 @@ TEST(PathRules, EqualityIsSeparatorBlindAndCaseSensitive) {
     EXPECT_FALSE(PathEquals(L"C:\\A", L"C:\\a"));
     EXPECT_FALSE(PathEquals(L"C:\\a", L"C:a"));
     EXPECT_FALSE(PathEquals(L"C:\\a\\b", L"C:\\a"));
+    EXPECT_FALSE(PathEquals(L"C:\\a\\", L"C:\\a"));
+    EXPECT_TRUE(PathEquals(L"C:\\a\\", L"C:/a//"));
+    EXPECT_TRUE(PathEquals(L"C:\\", L"C:/"));
 }
 
 TEST(PathRules, RootsAndAbsoluteness) {
