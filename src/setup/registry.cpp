@@ -104,6 +104,8 @@ RegistrySnapshot::RegistrySnapshot(RegistrySnapshot&& other) noexcept
     other.committed = true;
 }
 
+namespace {
+
 RegistrySnapshot SnapshotRegistryKeys(const std::vector<std::wstring>& subkeys) {
     RegistrySnapshot snapshot;
     // Until it is complete the snapshot must not restore anything.
@@ -145,6 +147,8 @@ RegistrySnapshot SnapshotRegistryKeys(const std::vector<std::wstring>& subkeys) 
     snapshot.committed = false;
     return snapshot;
 }
+
+}  // namespace
 
 RegistrySnapshot SnapshotSetupRegistry() {
     return SnapshotRegistryKeys({kProductKey, kUninstallEntryKey});

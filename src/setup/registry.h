@@ -76,7 +76,4 @@ public:
 // installer registration." or "Cannot read existing installer registration.".
 RegistrySnapshot SnapshotSetupRegistry();
 
-// The same for any list of HKLM subkeys (64-bit view), in order.
-RegistrySnapshot SnapshotRegistryKeys(const std::vector<std::wstring>& subkeys);
-
 }  // namespace corvel::setup
