@@ -126,6 +126,8 @@ static_assert(offsetof(SharedAudioMemory, header) == 0);
 static_assert(offsetof(SharedAudioMemory, samples) == 160);
 
 static_assert(sizeof(UiTelemetry) == kUiTelemetryBytes);
+static_assert(offsetof(UiTelemetry, magic) == 0);
+static_assert(offsetof(UiTelemetry, version) == 4);
 static_assert(offsetof(UiTelemetry, sourceSampleRate) == 8);
 static_assert(offsetof(UiTelemetry, hostBlockFrames) == 12);
 static_assert(offsetof(UiTelemetry, bufferMode) == 16);
