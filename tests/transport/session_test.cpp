@@ -156,4 +156,11 @@ TEST(ProducerSession, TooSmallAudioSectionIsReportedInTelemetry) {
     producer->stop();
     EXPECT_NE(block.lastTransportError, 0);  // survives the stop
     EXPECT_EQ(block.queuedFrames, 0u);
+
+    // Only a new start tries again: with the section gone it maps a full one, and its
+    // first pass clears the error.
+    small = MappedSection{};
+    ASSERT_TRUE(producer->start(48000));
+    EXPECT_TRUE(waitFor([&] { return block.lastTransportError == 0 && block.transportReady == 1; }, 5000));
+    producer->stop();
 }
