@@ -33,7 +33,9 @@ public:
                                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         HANDLE readEnd = nullptr;
         HANDLE writeEnd = nullptr;
-        CreatePipe(&readEnd, &writeEnd, &inherit, 0);
+        if (!output || !CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
+            return;  // started() reports the failure
+        }
         corvel::win::UniqueHandle childInput(readEnd);
         input_.reset(writeEnd);
         SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
@@ -49,7 +51,7 @@ public:
         if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                            &info)) {
             process_.reset(info.hProcess);
-            CloseHandle(info.hThread);
+            corvel::win::UniqueHandle thread(info.hThread);
         }
     }
     ~Child() {
