@@ -22,7 +22,7 @@ std::uint32_t peakPermille(std::uint32_t peak) {
 template <typename Sample, typename Convert>
 void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t numSamples, bool leftAbsent,
                            bool rightAbsent, Convert convert) {
-    if (!active || !processing || !producer.running || numSamples <= 0) {
+    if (!active || !processing || !producer.running || !sourceRateCarriable || numSamples <= 0) {
         return;
     }
     leftAbsent = leftAbsent || left == nullptr;

@@ -174,7 +174,8 @@ void Processor::applySettings() {
     producer.customSendChunkFrames = std::clamp(settings.sendChunkFrames, kMinSendChunkFrames, kMaxSendChunkFrames);
     producer.jitterProtectionMs = std::min(settings.jitterProtectionMs, kMaxJitterToProducerMs);
     const std::uint32_t rate = effectiveSourceRate();
-    if (corvel::audio::isSupportedSourceRate(rate)) {
+    sourceRateCarriable = corvel::audio::isSupportedSourceRate(rate);
+    if (sourceRateCarriable) {
         producer.sampleRate = rate;
     }
 }

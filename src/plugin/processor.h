@@ -77,6 +77,9 @@ private:
     bool active = false;
     bool processing = false;
     bool avx2Available = false;
+    // False while Auto mode meets a host rate the transport cannot carry: a producer still
+    // running from an earlier rate would announce the wrong one, so nothing is handed over.
+    bool sourceRateCarriable = true;
     TransportSettings settings;
 };
 

@@ -286,6 +286,31 @@ TEST_F(ProcessorFixture, NothingIsHandedOverWhileNotProcessing) {
     EXPECT_EQ(producer.blockCounter.load(), 0u);
 }
 
+// Auto mode at a host rate the transport cannot carry: a producer that runs from the
+// manual rate is not fed, so OBS never gets 705600 Hz audio labelled 48000 Hz.
+TEST_F(ProcessorFixture, AutoModeAtAnUncarriableHostRateHandsNothingOver) {
+    corvel::test::FakeStream manual;
+    manual.bytes = corvel::test::stateRecordBytes(0x54565243u, 1, {0, 256, 128, 128, 4, 1, 48000});
+    ASSERT_EQ(processor.setState(&manual), kResultOk);
+    setup(705600, kOffline);
+    processor.setActive(true);
+    processor.setProcessing(true);
+    producer.running = true;
+    producer.receiverConnected = true;
+    AudioBlock<float> block(2, 2, 64);
+    std::fill_n(block.input(0), 64, 0.25f);
+    const double modes[] = {1.0, 0.0, 1.0};  // Manual, Auto, Manual again
+    const std::uint64_t framesAfter[] = {64, 64, 128};
+    for (int step = 0; step < 3; ++step) {
+        ParameterChanges changes;
+        changes.add(kParamSampleRateMode, 0, modes[step]);
+        ASSERT_EQ(processor.process(block.data(&changes)), kResultOk);
+        EXPECT_EQ(block.output(0)[5], 0.25f) << step;  // passed through all the same
+        EXPECT_EQ(producer.localWriteFrame.load(), framesAfter[step]) << step;
+        EXPECT_EQ(producer.sampleRate.load(), 48000u) << step;
+    }
+}
+
 TEST_F(ProcessorFixture, Avx2PathPeaksFollowThePieceLayout) {
     openHandOver();
     if (!processor.usesAvx2()) {
