@@ -22,10 +22,10 @@ std::uint64_t timestampBase(std::uint32_t targetFrames, std::uint32_t sourceRate
     if (outputRate == 0) {
         outputRate = kFallbackOutputRate;
     }
-    const std::uint64_t queueMarginNs = std::uint64_t{targetFrames} * kNsPerSecond / sourceRate;
+    const std::uint64_t queueMargin = std::uint64_t{targetFrames} * kNsPerSecond / sourceRate;
     // OBS mixes whole blocks: a base closer than one block can miss a render deadline.
-    const std::uint64_t mixerBlockMarginNs = std::uint64_t{kObsMixerBlockFrames} * kNsPerSecond / outputRate;
-    return clock.nowNs() + std::max(queueMarginNs, mixerBlockMarginNs);
+    const std::uint64_t mixerBlockMargin = std::uint64_t{kObsMixerBlockFrames} * kNsPerSecond / outputRate;
+    return clock.nowNs() + std::max(queueMargin, mixerBlockMargin);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ void attachConsumer(SharedAudioMemory& shared, ConsumerState& state, std::int64_
     audio::storeShared64(&header.lastConsumerQpc, clock.qpcNow());
     jumpToWriteFrame(header);
     state.lastFormatGeneration = header.formatGeneration;
-    state.nextTimestampNs = 0;
+    state.nextTimestamp = 0;
     state.lastDataNs = clock.nowNs();
 }
 
@@ -77,27 +77,27 @@ PassOutcome runConsumerPass(SharedAudioMemory& shared, ConsumerState& state, Con
     if (generation != state.lastFormatGeneration) {
         state.lastFormatGeneration = generation;
         jumpToWriteFrame(header);
-        state.nextTimestampNs = 0;
+        state.nextTimestamp = 0;
     }
 
     // Any process of the session can write these counters: queuedFramesBetween and
     // ringPosition keep a corrupt pair from steering the copy outside the ring.
     const std::int64_t writeFrame = audio::loadShared64(&header.writeFrame);
     std::int64_t readFrame = audio::loadShared64(&header.readFrame);
-    std::int64_t available = audio::queuedFramesBetween(writeFrame, readFrame);
+    std::int64_t avail = audio::queuedFramesBetween(writeFrame, readFrame);
     const std::uint32_t targetField = header.targetLatencyFrames;
     const std::uint32_t target = std::clamp(targetField, kMinTargetFrames, kMaxTargetFrames);
 
-    if (available > kSkipThresholdTargets * target) {
+    if (avail > kSkipThresholdTargets * target) {
         // OBS was held up: keep only the newest target frames and play them from a new base.
         readFrame = writeFrame - target;
         audio::storeShared64(&header.readFrame, readFrame);
         audio::incrementShared64(&header.consumerSkips);
-        state.nextTimestampNs = 0;
-        available = target;
+        state.nextTimestamp = 0;
+        avail = target;
     }
 
-    if (available == 0) {
+    if (avail == 0) {
         const std::uint64_t nowNs = clock.nowNs();
         // A silent but live producer counts once per gap; a stopped one never does.
         if (producerAlive && nowNs > state.lastDataNs && nowNs - state.lastDataNs > kUnderrunGapNs) {
@@ -107,7 +107,7 @@ PassOutcome runConsumerPass(SharedAudioMemory& shared, ConsumerState& state, Con
         return PassOutcome::kRingEmpty;
     }
 
-    const std::uint32_t frames = static_cast<std::uint32_t>(std::min<std::int64_t>(available, kMaxOutputFrames));
+    const std::uint32_t frames = static_cast<std::uint32_t>(std::min<std::int64_t>(avail, kMaxOutputFrames));
     const std::uint32_t start = audio::ringPosition(readFrame);
     const std::uint32_t first = std::min(frames, kSharedCapacityFrames - start);
     constexpr std::size_t kFrameBytes = sizeof(std::int32_t) * audio::kChannels;
@@ -120,13 +120,13 @@ PassOutcome runConsumerPass(SharedAudioMemory& shared, ConsumerState& state, Con
 
     const std::uint32_t rateField = header.sampleRate;
     const std::uint32_t rate = std::clamp(rateField, audio::kMinSourceSampleRate, audio::kMaxSourceSampleRate);
-    if (state.nextTimestampNs == 0) {
-        state.nextTimestampNs = timestampBase(target, rate, clock, sink);
+    if (state.nextTimestamp == 0) {
+        state.nextTimestamp = timestampBase(target, rate, clock, sink);
     }
 
-    sink.output(AudioPacket{state.packet, frames, rate, state.nextTimestampNs});
+    sink.output(AudioPacket{state.packet, frames, rate, state.nextTimestamp});
 
-    state.nextTimestampNs += std::uint64_t{frames} * kNsPerSecond / rate;
+    state.nextTimestamp += std::uint64_t{frames} * kNsPerSecond / rate;
     state.lastDataNs = clock.nowNs();
     return PassOutcome::kPacketDelivered;
 }

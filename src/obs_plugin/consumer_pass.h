@@ -52,7 +52,7 @@ public:
 struct ConsumerState {
     std::uint32_t lastFormatGeneration = 0;
     // Timestamp of the next packet; 0 means a new base is due.
-    std::uint64_t nextTimestampNs = 0;
+    std::uint64_t nextTimestamp = 0;
     // Time of the latest packet or attach, for the underrun rule.
     std::uint64_t lastDataNs = 0;
     std::int32_t packet[kMaxOutputFrames * audio::kChannels] = {};

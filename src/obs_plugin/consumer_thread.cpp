@@ -148,7 +148,7 @@ void consumerThread(CorvelObsSource& self) noexcept {
     }
 
     // Without the event the thread polls every 2 ms instead.
-    const win::UniqueHandle dataReady(CreateEventW(nullptr, FALSE, FALSE, audio::kSharedDataEventName));
+    const win::UniqueHandle eventHandle(CreateEventW(nullptr, FALSE, FALSE, audio::kSharedDataEventName));
     SystemClock clock;
     ObsSourceSink sink(self.source);
     ConsumerState state;
@@ -166,8 +166,8 @@ void consumerThread(CorvelObsSource& self) noexcept {
             attachConsumer(*section.memory(), state, token, clock);
         }
         if (runConsumerPass(*section.memory(), state, clock, sink) == PassOutcome::kRingEmpty) {
-            if (dataReady) {
-                WaitForSingleObject(dataReady.get(), kDataWaitMs);
+            if (eventHandle) {
+                WaitForSingleObject(eventHandle.get(), kDataWaitMs);
             } else {
                 Sleep(kSleepWithoutEventMs);
             }

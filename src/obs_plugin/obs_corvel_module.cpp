@@ -7,6 +7,7 @@
 #include "win_handle.h"
 
 #include <cstdint>
+#include <functional>
 
 // Entry points that obs-module.h only declares through its helper macros.
 MODULE_EXPORT void obs_module_set_pointer(obs_module_t* module);

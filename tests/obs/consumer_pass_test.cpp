@@ -126,7 +126,7 @@ TEST(ConsumerAttach, AnnouncesItselfAndSkipsWhatIsQueued) {
     ConsumerState state;
     section.header().writeFrame = 5000;
     section.header().formatGeneration = 7;
-    state.nextTimestampNs = 99;
+    state.nextTimestamp = 99;
 
     attachConsumer(section.memory(), state, 0x5151, clock);
 
@@ -135,7 +135,7 @@ TEST(ConsumerAttach, AnnouncesItselfAndSkipsWhatIsQueued) {
     EXPECT_EQ(section.header().consumerOnline, 1u);
     EXPECT_EQ(section.header().lastConsumerQpc, clock.qpc);
     EXPECT_EQ(state.lastFormatGeneration, 7u);
-    EXPECT_EQ(state.nextTimestampNs, 0u);
+    EXPECT_EQ(state.nextTimestamp, 0u);
     EXPECT_EQ(state.lastDataNs, clock.ns);
 
     leaveSection(section.header());
@@ -240,7 +240,7 @@ TEST_F(ConsumerPassTest, SkipsAQueueLongerThanFourTargetsToTheNewestTarget) {
         header().targetLatencyFrames = c.targetField;
         setCounters(base + c.queued, base);
         const std::int64_t skipsBefore = header().consumerSkips;
-        state.nextTimestampNs = 123;
+        state.nextTimestamp = 123;
         sink.packets.clear();
 
         ASSERT_EQ(pass(), PassOutcome::kPacketDelivered);
@@ -300,14 +300,14 @@ TEST_F(ConsumerPassTest, FirstPacketTakesTheLongerMarginThenTimestampsContinue) 
         // Each packet starts where the previous ended: 1024 frames at 48000 Hz.
         EXPECT_EQ(sink.packets[1].timestampNs, baseNs + c.marginNs + 21333333);
         EXPECT_EQ(sink.packets[2].timestampNs, baseNs + c.marginNs + 2 * 21333333);
-        EXPECT_EQ(state.nextTimestampNs, baseNs + c.marginNs + 63999999);
+        EXPECT_EQ(state.nextTimestamp, baseNs + c.marginNs + 63999999);
     }
 }
 
 TEST_F(ConsumerPassTest, NewGenerationResynchronisesAndTakesANewBaseAtTheNewRate) {
     setCounters(1024, 0);
     ASSERT_EQ(pass(), PassOutcome::kPacketDelivered);
-    const std::uint64_t continued = state.nextTimestampNs;
+    const std::uint64_t continued = state.nextTimestamp;
 
     // The producer restarted at 96000 Hz and announced it; 300 frames of the old stream
     // are still queued because the consumer has not seen the producer's flush.
