@@ -164,3 +164,36 @@ TEST(ProducerSession, TooSmallAudioSectionIsReportedInTelemetry) {
     EXPECT_TRUE(waitFor([&] { return block.lastTransportError == 0 && block.transportReady == 1; }, 5000));
     producer->stop();
 }
+
+TEST(ProducerSession, TelemetryBlockIsResetOnlyWithAWrongMagicOrVersion) {
+    struct Case {
+        std::uint32_t magic, version;
+        bool reset;
+    };
+    const Case cases[] = {
+        {ca::kMagic, ca::kVersion, false},
+        {ca::kMagic, 3, true},
+        {0x12345678u, ca::kVersion, true},
+    };
+    for (const Case& c : cases) {
+        // An editor-side holder keeps the block alive; reserved is never published, so it
+        // shows whether the start zeroed the block.
+        MappedSection held;
+        held.handle.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                             static_cast<DWORD>(ca::kUiTelemetryBytes), ca::kUiTelemetryName));
+        ASSERT_TRUE(held.handle);
+        held.view.reset(MapViewOfFile(held.handle.get(), FILE_MAP_ALL_ACCESS, 0, 0, ca::kUiTelemetryBytes));
+        ASSERT_TRUE(held.view);
+        auto& block = *held.view.as<ca::UiTelemetry>();
+        block.magic = c.magic;
+        block.version = c.version;
+        block.reserved[0] = 77;
+
+        auto producer = std::make_unique<SharedAudioProducer>();
+        ASSERT_TRUE(producer->start(48000));
+        EXPECT_EQ(block.magic, ca::kMagic);
+        EXPECT_EQ(block.version, ca::kVersion);
+        EXPECT_EQ(block.reserved[0], c.reset ? 0u : 77u) << std::hex << c.magic << " version " << c.version;
+        producer->stop();
+    }
+}
