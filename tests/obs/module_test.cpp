@@ -152,9 +152,12 @@ TEST_F(ModuleTest, TextsFollowTheLocaleAndFallBackToEnglishThenToTheKeys) {
         EXPECT_FALSE(host.moduleString("NoSuchKey", &text));
     }
     EXPECT_STREQ(host.moduleAuthor(), "Corvel");
+    // Each new locale replaces the lookup; freeing the locale drops the last one.
+    EXPECT_EQ(corvel_standin_live_lookups(), 1u);
+    host.close();
+    EXPECT_EQ(corvel_standin_live_lookups(), 0u);
 
     // Without a lookup every text is its key.
-    host.close();
     open("de-DE", testModuleDataDir() / L"missing");
     EXPECT_STREQ(host.moduleName(), "PluginName");
     EXPECT_STREQ(host.moduleDescription(), "PluginDescription");

@@ -50,6 +50,7 @@ struct StandIn {
     std::deque<StoredPacket> packets;
     std::deque<LogLine> log;
     bool logEcho = false;
+    size_t liveLookups = 0;
 };
 
 StandIn& standIn() {
@@ -192,6 +193,11 @@ lookup_t* obs_module_load_locale(obs_module_t* module, const char* default_local
         return nullptr;
     }
     auto* lookup = new text_lookup;
+    {
+        StandIn& s = standIn();
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        ++s.liveLookups;
+    }
     readLocaleFile(defaultFile, *lookup);
     if (locale != nullptr && std::strcmp(locale, default_locale) != 0) {
         readLocaleFile(folder + widen(locale) + L".ini", *lookup);
@@ -200,7 +206,13 @@ lookup_t* obs_module_load_locale(obs_module_t* module, const char* default_local
 }
 
 void text_lookup_destroy(lookup_t* lookup) {
+    if (lookup == nullptr) {
+        return;
+    }
     delete lookup;
+    StandIn& s = standIn();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    --s.liveLookups;
 }
 
 bool text_lookup_getstr(lookup_t* lookup, const char* lookup_val, const char** out) {
@@ -261,6 +273,12 @@ obs_module_t* corvel_standin_create_module(const wchar_t* data_dir) {
 
 void corvel_standin_destroy_module(obs_module_t* module) {
     delete module;
+}
+
+size_t corvel_standin_live_lookups(void) {
+    StandIn& s = standIn();
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    return s.liveLookups;
 }
 
 void corvel_standin_set_audio_info(bool available, uint32_t samples_per_sec) {

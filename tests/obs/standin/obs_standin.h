@@ -40,6 +40,9 @@ typedef void (*corvel_standin_packet_hook)(const corvel_standin_packet* packet, 
 CORVEL_STANDIN_API obs_module_t* corvel_standin_create_module(const wchar_t* data_dir);
 CORVEL_STANDIN_API void corvel_standin_destroy_module(obs_module_t* module);
 
+// Text lookups made by obs_module_load_locale and not yet destroyed.
+CORVEL_STANDIN_API size_t corvel_standin_live_lookups(void);
+
 // What obs_get_audio_info reports: its result and the output rate.
 CORVEL_STANDIN_API void corvel_standin_set_audio_info(bool available, uint32_t samples_per_sec);
 
