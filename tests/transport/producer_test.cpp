@@ -299,6 +299,35 @@ TEST_F(SenderPassTest, SafeModeTrimsStaleBacklogThenSendsItInOnePass) {
     EXPECT_EQ(CorvelRimo::sleepAfterPassMs(result), 0u);
 }
 
+TEST_F(SenderPassTest, BacklogLimitIsFourTargetsWithinItsBounds) {
+    struct Case {
+        std::uint32_t customQueue, limit;
+    };
+    const Case cases[] = {
+        {64, 512},     // 4 x 64 raised to the lower bound
+        {100, 512},
+        {1024, 4096},
+        {4096, 8192},  // 4 x 4096 cut to the upper bound
+    };
+    for (const Case& c : cases) {
+        for (const std::uint32_t backlog : {c.limit, c.limit + 1}) {
+            producer = connectedProducer();
+            producer->bufferMode = static_cast<std::uint32_t>(ca::BufferMode::kCustom);
+            producer->customQueueFrames = c.customQueue;
+            producer->jitterProtectionMs = 0;
+            state = CorvelRimo::SenderState{};
+            pass();  // announces the rate, which also empties the shared ring
+            pushSignal(*producer, 0, backlog);
+
+            const auto result = pass();
+            EXPECT_EQ(result.trimmed, backlog > c.limit) << c.customQueue << " backlog " << backlog;
+            EXPECT_EQ(producer->localDrops.load(), backlog > c.limit ? 1u : 0u);
+            const std::uint64_t left = producer->localWriteFrame.load() - producer->localReadFrame.load();
+            EXPECT_EQ(left + result.framesPublished, c.limit) << c.customQueue << " backlog " << backlog;
+        }
+    }
+}
+
 TEST_F(SenderPassTest, UltraLowAt384kSendsAtMost32ChunksPerPass) {
     producer->bufferMode = static_cast<std::uint32_t>(ca::BufferMode::kUltraLow);
     producer->sampleRate = 384000;
