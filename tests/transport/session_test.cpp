@@ -132,9 +132,23 @@ TEST(ProducerSession, RestartKeepsCountersStepsGenerationAndFlushes) {
     Sleep(50);
     EXPECT_EQ(header.formatGeneration, 3u);
 
+    // Blocks keep arriving up to the stop, so only the stop can take the peaks down.
+    producer->inputPeakLPermille = 500;
+    producer->inputPeakRPermille = 600;
+    const auto blockArrives = [&] {
+        refresh();
+        producer->blockCounter.fetch_add(1);
+    };
+    ASSERT_TRUE(waitFor([&] { return block.inputPeakRPermille == 600 && block.outputPeakLPermille == 500; }, 5000,
+                        blockArrives));
+
     producer->stop();
     EXPECT_EQ(block.transportReady, 0u);
     EXPECT_EQ(block.receiverConnected, 0u);
+    EXPECT_EQ(block.inputPeakLPermille, 0u);
+    EXPECT_EQ(block.inputPeakRPermille, 0u);
+    EXPECT_EQ(block.outputPeakLPermille, 0u);
+    EXPECT_EQ(block.outputPeakRPermille, 0u);
     EXPECT_EQ(block.producerDrops, 12u);  // frozen with its last values
 }
 
