@@ -1,5 +1,7 @@
 // Parameter objects that clamp every normalized value to 0..1 (NaN counting as 0) before
-// storing it: the SDK's own setNormalized lets NaN through.
+// storing, printing or converting it, and every parsed one after: the SDK's own forms let
+// NaN through, and its list parameter looks a negative or NaN value up out of range
+// (std::vector::at throws into the host).
 #pragma once
 
 #include "settings.h"
@@ -15,6 +17,19 @@ class ClampedParameter : public Base {
 public:
     using Base::Base;
     bool setNormalized(Steinberg::Vst::ParamValue value) SMTG_OVERRIDE { return Base::setNormalized(clampNormalized(value)); }
+    void toString(Steinberg::Vst::ParamValue value, Steinberg::Vst::String128 string) const SMTG_OVERRIDE {
+        Base::toString(clampNormalized(value), string);
+    }
+    bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& value) const SMTG_OVERRIDE {
+        if (!Base::fromString(string, value)) {
+            return false;
+        }
+        value = clampNormalized(value);
+        return true;
+    }
+    Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue value) const SMTG_OVERRIDE {
+        return Base::toPlain(clampNormalized(value));
+    }
 };
 
 using PlainParameter = ClampedParameter<Steinberg::Vst::Parameter>;

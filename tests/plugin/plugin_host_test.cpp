@@ -222,6 +222,32 @@ TEST_F(PluginHost, NormalizedValuesAreClampedOnTheControllerToo) {
     controller->setParamNormalized(100, -1.0);
     EXPECT_EQ(controller->getParamNormalized(100), 0.0);
     EXPECT_EQ(controllerState(controller), stateRecordBytes(0x54565243u, 1, {0, 64, 128, 128, 4, 0, 384000}));
+
+    // Values a host asks to print, convert or parse are clamped the same way: a list never
+    // looks up an entry outside its range.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Text {
+        ParamID id;
+        double value;
+        const char* text;
+    };
+    const Text texts[] = {
+        {100, -0.5, "Auto"},    {100, nan, "Auto"},     {100, 3.0, "Custom"},
+        {106, nan, "44.1 kHz"}, {105, -1.0, "Auto"},    {101, nan, "0.0000"},
+        {101, 2.0, "1.0000"},
+    };
+    for (const Text& t : texts) {
+        String128 text{};
+        ASSERT_EQ(controller->getParamStringByValue(t.id, t.value, text), kResultOk) << t.id << " " << t.value;
+        EXPECT_EQ(corvel::vst3host::toUtf8(text), t.text) << t.id << " " << t.value;
+    }
+    EXPECT_EQ(controller->normalizedParamToPlain(106, nan), 0.0);
+    EXPECT_EQ(controller->normalizedParamToPlain(100, -2.0), 0.0);
+    String128 typed{};
+    UString(typed, str16BufferSize(String128)).fromAscii("7");
+    ParamValue parsed = 0.5;
+    ASSERT_EQ(controller->getParamValueByString(101, typed, parsed), kResultOk);
+    EXPECT_EQ(parsed, 1.0);
 }
 
 TEST_F(PluginHost, ControllerShowsAndSavesTheRecordItIsGiven) {
