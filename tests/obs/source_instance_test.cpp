@@ -171,6 +171,36 @@ TEST_F(SourceInstanceTest, TimestampsTakeABaseAheadOfTheClockContinueAndRebaseAf
     EXPECT_NE(packets[0].timestampNs, continued);
 }
 
+// The mixer block's margin follows OBS's output rate; without one, 48000 Hz is assumed.
+TEST_F(SourceInstanceTest, TheFirstBaseTakesTheMixerBlockAtOBSOutputRate) {
+    struct Case {
+        bool available;
+        std::uint32_t outputRate;
+        std::uint64_t marginNs;
+    };
+    const Case cases[] = {
+        {true, 96000, 10666666},
+        {true, 0, 21333333},
+        {false, 96000, 21333333},
+    };
+    section.initialise(48000, 64);  // a 1.3 ms queue: the mixer block decides
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "available " << c.available << " rate " << c.outputRate);
+        corvel_standin_set_audio_info(c.available, c.outputRate);
+        SourceInstance instance(host, fakeSource(0));
+        ASSERT_TRUE(waitForAttach());
+        const std::uint64_t beforeNs = os_gettime_ns();
+        stream(64, 64);
+        ASSERT_TRUE(waitForFrames(fakeSource(0), 64));
+        const std::vector<RecordedPacket> packets = recordedPackets(fakeSource(0));
+        ASSERT_FALSE(packets.empty());
+        EXPECT_GE(packets[0].timestampNs, beforeNs + c.marginNs);
+        EXPECT_LE(packets[0].timestampNs, packets[0].receivedNs + c.marginNs);
+        instance.destroy();
+        corvel_standin_clear_packets();
+    }
+}
+
 TEST_F(SourceInstanceTest, AProducerRestartResynchronisesAndStampsFromANewBaseAtTheNewRate) {
     section.initialise(48000, 256);
     SourceInstance instance(host, fakeSource(0));
