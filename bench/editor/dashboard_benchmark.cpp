@@ -1,6 +1,7 @@
 // Cost of the dashboard on the host's UI thread: one full paint at 1260 x 760 and at
 // 2520 x 1520 (into a window through the frame's real paint path, and into an off-screen
-// bitmap), the layout alone on a recording context, and one idle pass.
+// bitmap), the layout alone on a recording context, one call of each drawing kind, and
+// one idle pass.
 //   dashboard_benchmark [iterations]     (under wine and Xvfb)
 #include "controller.h"
 #include "corvel_main_view.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -38,27 +40,42 @@ struct Figures {
     double meanUs;
     double medianUs;
     double maxUs;
+    double cpuMeanUs;  // CPU time of the whole process (wine's rendering threads included)
 };
+
+double processCpuUs() {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        return 0;
+    }
+    const auto us = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 10.0;
+    };
+    return us(kernel) + us(user);
+}
 
 Figures measure(int iterations, const std::function<void()>& body) {
     body();  // warm-up: factories, fonts, caches
     std::vector<double> us;
     us.reserve(static_cast<size_t>(iterations));
+    const double cpuStart = processCpuUs();
     for (int i = 0; i < iterations; ++i) {
         const auto start = Clock::now();
         body();
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
+    const double cpuUs = (processCpuUs() - cpuStart) / iterations;
     std::sort(us.begin(), us.end());
     double sum = 0;
     for (double v : us) {
         sum += v;
     }
-    return {sum / us.size(), us[us.size() / 2], us.back()};
+    return {sum / us.size(), us[us.size() / 2], us.back(), cpuUs};
 }
 
 void print(const char* what, const Figures& f, bool perRedraw) {
-    std::printf("%-52s mean %9.1f us  median %9.1f us  max %9.1f us", what, f.meanUs, f.medianUs, f.maxUs);
+    std::printf("%-52s mean %9.1f us  median %9.1f us  max %9.1f us  cpu %9.1f us", what, f.meanUs, f.medianUs,
+                f.maxUs, f.cpuMeanUs);
     if (perRedraw) {
         // Share of the UI thread at the editor's 30 redraws per second.
         std::printf("  (%.1f%% of the UI thread at 30/s)", f.meanUs * 30.0 / 1e6 * 100.0);
@@ -123,6 +140,42 @@ int main(int argc, char** argv) {
             std::snprintf(label, sizeof label, "  of which an empty pass (begin, clear, end)");
             print(label, measure(iterations, [&] { surface.paint([](VSTGUI::CDrawContext&) {}); }), false);
         }
+    }
+
+    // One call of each kind, a hundred times in one pass: what a call costs on this back end.
+    if (VSTGUI::win32::BitmapSurface surface(kEditorWidth, kEditorHeight); surface.valid()) {
+        using VSTGUI::CDrawContext;
+        using VSTGUI::CRect;
+        constexpr int kCalls = 100;
+        const auto kind = [&](const char* what, const std::function<void(CDrawContext&, int)>& call) {
+            char label[96];
+            std::snprintf(label, sizeof label, "  %d x %s", kCalls, what);
+            print(label, measure(iterations, [&] {
+                      surface.paint([&](CDrawContext& c) {
+                          c.setDrawMode(VSTGUI::kAntiAliasing);
+                          c.setFont(VSTGUI::kSystemFont, 10);
+                          for (int i = 0; i < kCalls; ++i) {
+                              call(c, i);
+                          }
+                      });
+                  }),
+                  false);
+        };
+        const auto roundRect = [](CDrawContext& c, int i, CDrawContext::PathDrawMode mode) {
+            VSTGUI::CGraphicsPath* path = c.createGraphicsPath();
+            path->addRoundRect(CRect(i, 10, i + 200, 60), 3);
+            c.drawGraphicsPath(path, mode);
+            path->forget();
+        };
+        kind("filled rect", [](CDrawContext& c, int i) { c.drawRect(CRect(i, 10, i + 6, 24), VSTGUI::kDrawFilled); });
+        kind("filled ellipse",
+             [](CDrawContext& c, int i) { c.drawEllipse(CRect(i, 10, i + 20, 30), VSTGUI::kDrawFilled); });
+        kind("line", [](CDrawContext& c, int i) { c.drawLine(VSTGUI::CPoint(i, 10), VSTGUI::CPoint(i + 20, 30)); });
+        kind("string", [](CDrawContext& c, int i) {
+            c.drawString("Consumer Underruns", CRect(i, 10, i + 200, 30), VSTGUI::kLeftText);
+        });
+        kind("rounded rect path, filled", [&](CDrawContext& c, int i) { roundRect(c, i, CDrawContext::kPathFilled); });
+        kind("rounded rect path, stroked", [&](CDrawContext& c, int i) { roundRect(c, i, CDrawContext::kPathStroked); });
     }
 
     // The real window path: the frame's WM_PAINT with a Direct2D window target.

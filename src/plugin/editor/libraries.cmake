@@ -18,6 +18,7 @@ add_library(corvel_vstgui STATIC
   ${corvel_plugin_src}/vstgui/win32/bitmap_surface.cpp
   ${corvel_plugin_src}/vstgui/win32/d2d_draw_context.cpp
   ${corvel_plugin_src}/vstgui/win32/d2d_factories.cpp
+  ${corvel_plugin_src}/vstgui/win32/d2d_resource_cache.cpp
   ${corvel_plugin_src}/vstgui/win32/win32_frame.cpp
 )
 target_include_directories(corvel_vstgui PUBLIC "${corvel_plugin_src}")

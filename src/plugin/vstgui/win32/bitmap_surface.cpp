@@ -30,7 +30,7 @@ bool BitmapSurface::paint(const std::function<void(CDrawContext&)>& painter, dou
     target_->BeginDraw();
     target_->Clear(D2D1_COLOR_F{0, 0, 0, 0});
     {
-        D2DDrawContext context(target_.get(), zoom);
+        D2DDrawContext context(target_.get(), zoom, &resources_);
         painter(context);
     }
     return SUCCEEDED(target_->EndDraw());

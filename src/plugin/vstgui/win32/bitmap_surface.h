@@ -4,6 +4,7 @@
 
 #include "../cdrawcontext.h"
 #include "com_ptr.h"
+#include "d2d_resource_cache.h"
 
 #include <d2d1.h>
 #include <wincodec.h>
@@ -29,6 +30,7 @@ public:
 private:
     ComPtr<IWICBitmap> bitmap_;
     ComPtr<ID2D1RenderTarget> target_;
+    DrawResourceCache resources_;
 };
 
 }  // namespace VSTGUI::win32

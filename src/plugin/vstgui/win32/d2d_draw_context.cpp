@@ -1,14 +1,10 @@
 #include "d2d_draw_context.h"
 
-#include "d2d_factories.h"
-
 #include <windows.h>
 
 namespace VSTGUI::win32 {
 
 namespace {
-
-constexpr size_t kMaxCachedFormats = 64;
 
 D2D1_POINT_2F pt(const CPoint& p) { return {static_cast<FLOAT>(p.x), static_cast<FLOAT>(p.y)}; }
 
@@ -37,15 +33,24 @@ std::wstring& widen(UTF8StringPtr text, std::wstring& out) {
     return out;
 }
 
+D2D1_ANTIALIAS_MODE antialiasModeOf(CDrawMode mode) {
+    return mode.modeIgnoringIntegralMode() == kAntiAliasing ? D2D1_ANTIALIAS_MODE_PER_PRIMITIVE
+                                                            : D2D1_ANTIALIAS_MODE_ALIASED;
+}
+
 }  // namespace
 
-D2DDrawContext::D2DDrawContext(ID2D1RenderTarget* target, double zoom, TextFormatCache* formats)
-    : target_(target), zoom_(zoom), formats_(formats ? formats : &ownFormats_) {
+D2DDrawContext::D2DDrawContext(ID2D1RenderTarget* target, double zoom, DrawResourceCache* resources)
+    : target_(target), zoom_(zoom), resources_(resources ? resources : &ownResources_) {
+    resources_->beginPass();
     target_->CreateSolidColorBrush(toD2D(kBlackCColor), brush_.put());
     offsetChanged();
 }
 
+D2DDrawContext::~D2DDrawContext() { flushFills(); }
+
 void D2DDrawContext::offsetChanged() {
+    flushFills();
     const CPoint& o = getOffset();
     const D2D1_MATRIX_3X2_F m{static_cast<FLOAT>(zoom_), 0, 0, static_cast<FLOAT>(zoom_),
                               static_cast<FLOAT>(o.x * zoom_), static_cast<FLOAT>(o.y * zoom_)};
@@ -59,22 +64,70 @@ ID2D1SolidColorBrush* D2DDrawContext::brush(const CColor& color) {
     return brush_.get();
 }
 
-void D2DDrawContext::applyAntialiasing() {
-    target_->SetAntialiasMode(getDrawMode().modeIgnoringIntegralMode() == kAntiAliasing
-                                  ? D2D1_ANTIALIAS_MODE_PER_PRIMITIVE
-                                  : D2D1_ANTIALIAS_MODE_ALIASED);
+void D2DDrawContext::applyAntialiasing() { setAntialiasing(antialiasModeOf(getDrawMode())); }
+
+void D2DDrawContext::setAntialiasing(D2D1_ANTIALIAS_MODE mode) {
+    if (antialiasMode_ != static_cast<int>(mode)) {
+        target_->SetAntialiasMode(mode);
+        antialiasMode_ = static_cast<int>(mode);
+    }
+}
+
+void D2DDrawContext::setTextAntialiasing(bool antialias) {
+    const D2D1_TEXT_ANTIALIAS_MODE mode =
+        antialias ? D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE : D2D1_TEXT_ANTIALIAS_MODE_ALIASED;
+    if (textAntialiasMode_ != static_cast<int>(mode)) {
+        target_->SetTextAntialiasMode(mode);
+        textAntialiasMode_ = static_cast<int>(mode);
+    }
+}
+
+void D2DDrawContext::flushFills() {
+    if (pendingFills_.empty()) {
+        return;
+    }
+    setAntialiasing(pendingAntialias_);
+    if (pendingFills_.size() == 1) {
+        target_->FillRectangle(pendingFills_.front(), brush(pendingFillColor_));
+    } else {
+        fillFigures_.clear();
+        const auto point = [](FLOAT x, FLOAT y) { return CPoint(x, y); };
+        for (const D2D1_RECT_F& r : pendingFills_) {
+            fillFigures_.push_back({CGraphicsPath::Element::kBeginSubpath, {point(r.left, r.top), {}, {}}});
+            fillFigures_.push_back({CGraphicsPath::Element::kLine, {point(r.right, r.top), {}, {}}});
+            fillFigures_.push_back({CGraphicsPath::Element::kLine, {point(r.right, r.bottom), {}, {}}});
+            fillFigures_.push_back({CGraphicsPath::Element::kLine, {point(r.left, r.bottom), {}, {}}});
+            fillFigures_.push_back({CGraphicsPath::Element::kCloseSubpath, {}});
+        }
+        if (ID2D1PathGeometry* geometry = resources_->pathGeometry(fillFigures_, D2D1_FILL_MODE_WINDING)) {
+            target_->FillGeometry(geometry, brush(pendingFillColor_));
+        }
+    }
+    pendingFills_.clear();
 }
 
 void D2DDrawContext::drawLine(const CPoint& start, const CPoint& end) {
     if (!brush_) {
         return;
     }
+    flushFills();
     applyAntialiasing();
     target_->DrawLine(pt(start), pt(end), brush(getFrameColor()), static_cast<FLOAT>(getLineWidth()));
 }
 
 void D2DDrawContext::drawRect(const CRect& rect, const CDrawStyle drawStyle) {
     if (!brush_) {
+        return;
+    }
+    const D2D1_ANTIALIAS_MODE antialias = antialiasModeOf(getDrawMode());
+    if (!pendingFills_.empty() &&
+        (drawStyle != kDrawFilled || !(getFillColor() == pendingFillColor_) || antialias != pendingAntialias_)) {
+        flushFills();
+    }
+    if (drawStyle == kDrawFilled) {
+        pendingFills_.push_back(rc(rect));
+        pendingFillColor_ = getFillColor();
+        pendingAntialias_ = antialias;
         return;
     }
     applyAntialiasing();
@@ -90,6 +143,7 @@ void D2DDrawContext::drawEllipse(const CRect& rect, const CDrawStyle drawStyle) 
     if (!brush_) {
         return;
     }
+    flushFills();
     applyAntialiasing();
     const D2D1_ELLIPSE e = ellipseIn(rect);
     if (drawStyle != kDrawStroked) {
@@ -100,109 +154,44 @@ void D2DDrawContext::drawEllipse(const CRect& rect, const CDrawStyle drawStyle) 
     }
 }
 
-IDWriteTextFormat* TextFormatCache::get(const CFontDesc& font) {
-    for (const Entry& cached : entries_) {
-        if (cached.size == font.getSize() && cached.style == font.getStyle() && cached.name == font.getName()) {
-            return cached.format.get();
-        }
-    }
-    IDWriteFactory* factory = dwriteFactory();
-    if (!factory || !(font.getSize() > 0)) {
-        return nullptr;
-    }
-    std::wstring family;
-    widen(font.getName().c_str(), family);
-    // Sizes change with every window size: start afresh rather than grow without end.
-    if (entries_.size() >= kMaxCachedFormats) {
-        entries_.clear();
-    }
-    Entry cached{font.getName(), font.getSize(), font.getStyle(), {}};
-    const bool bold = (font.getStyle() & kBoldFace) != 0;
-    const bool italic = (font.getStyle() & kItalicFace) != 0;
-    if (FAILED(factory->CreateTextFormat(family.c_str(), nullptr,
-                                         bold ? DWRITE_FONT_WEIGHT_BOLD : DWRITE_FONT_WEIGHT_NORMAL,
-                                         italic ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL,
-                                         DWRITE_FONT_STRETCH_NORMAL, static_cast<FLOAT>(font.getSize()), L"en-us",
-                                         cached.format.put()))) {
-        return nullptr;
-    }
-    cached.format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
-    cached.format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-    entries_.push_back(std::move(cached));
-    return entries_.back().format.get();
-}
-
 void D2DDrawContext::drawString(UTF8StringPtr string, const CRect& rect, const CHoriTxtAlign hAlign, bool antialias) {
     if (!string || !brush_ || !getFont()) {
-        return;
-    }
-    IDWriteTextFormat* format = formats_->get(*getFont());
-    if (!format) {
         return;
     }
     widen(string, textBuffer_);
     if (textBuffer_.empty()) {
         return;
     }
-    format->SetTextAlignment(hAlign == kLeftText    ? DWRITE_TEXT_ALIGNMENT_LEADING
-                             : hAlign == kRightText ? DWRITE_TEXT_ALIGNMENT_TRAILING
-                                                    : DWRITE_TEXT_ALIGNMENT_CENTER);
-    target_->SetTextAntialiasMode(antialias ? D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE : D2D1_TEXT_ANTIALIAS_MODE_ALIASED);
-    target_->DrawText(textBuffer_.c_str(), static_cast<UINT32>(textBuffer_.size()), format, rc(rect),
-                      brush(getFontColor()), D2D1_DRAW_TEXT_OPTIONS_NONE);
+    flushFills();
+    // What DrawText does, with the layout kept for the next pass.
+    const D2D1_RECT_F box = rc(rect);
+    IDWriteTextLayout* layout = resources_->textLayout(
+        textBuffer_, resources_->textFormat(*getFont()), box.right - box.left, box.bottom - box.top,
+        hAlign == kLeftText    ? DWRITE_TEXT_ALIGNMENT_LEADING
+        : hAlign == kRightText ? DWRITE_TEXT_ALIGNMENT_TRAILING
+                               : DWRITE_TEXT_ALIGNMENT_CENTER);
+    if (!layout) {
+        return;
+    }
+    setTextAntialiasing(antialias);
+    target_->DrawTextLayout({box.left, box.top}, layout, brush(getFontColor()), D2D1_DRAW_TEXT_OPTIONS_NONE);
 }
 
 void D2DDrawContext::drawGraphicsPath(CGraphicsPath* path, PathDrawMode mode) {
-    ID2D1Factory* factory = d2dFactory();
-    if (!path || path->isEmpty() || !factory || !brush_) {
+    if (!path || path->isEmpty() || !brush_) {
         return;
     }
-    ComPtr<ID2D1PathGeometry> geometry;
-    if (FAILED(factory->CreatePathGeometry(geometry.put()))) {
-        return;
-    }
-    ComPtr<ID2D1GeometrySink> sink;
-    if (FAILED(geometry->Open(sink.put()))) {
-        return;
-    }
-    sink->SetFillMode(mode == kPathFilledEvenOdd ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING);
-    bool figureOpen = false;
-    for (const CGraphicsPath::Element& e : path->getElements()) {
-        switch (e.kind) {
-        case CGraphicsPath::Element::kBeginSubpath:
-            if (figureOpen) {
-                sink->EndFigure(D2D1_FIGURE_END_OPEN);
-            }
-            sink->BeginFigure(pt(e.points[0]), D2D1_FIGURE_BEGIN_FILLED);
-            figureOpen = true;
-            break;
-        case CGraphicsPath::Element::kLine:
-            sink->AddLine(pt(e.points[0]));
-            break;
-        case CGraphicsPath::Element::kBezier: {
-            const D2D1_BEZIER_SEGMENT segment{pt(e.points[0]), pt(e.points[1]), pt(e.points[2])};
-            sink->AddBezier(&segment);
-            break;
-        }
-        case CGraphicsPath::Element::kCloseSubpath:
-            if (figureOpen) {
-                sink->EndFigure(D2D1_FIGURE_END_CLOSED);
-                figureOpen = false;
-            }
-            break;
-        }
-    }
-    if (figureOpen) {
-        sink->EndFigure(D2D1_FIGURE_END_OPEN);
-    }
-    if (FAILED(sink->Close())) {
+    flushFills();
+    ID2D1PathGeometry* geometry = resources_->pathGeometry(
+        path->getElements(), mode == kPathFilledEvenOdd ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING);
+    if (!geometry) {
         return;
     }
     applyAntialiasing();
     if (mode == kPathStroked) {
-        target_->DrawGeometry(geometry.get(), brush(getFrameColor()), static_cast<FLOAT>(getLineWidth()));
+        target_->DrawGeometry(geometry, brush(getFrameColor()), static_cast<FLOAT>(getLineWidth()));
     } else {
-        target_->FillGeometry(geometry.get(), brush(getFillColor()));
+        target_->FillGeometry(geometry, brush(getFillColor()));
     }
 }
 

@@ -161,7 +161,7 @@ private:
             target_->BeginDraw();
             target_->Clear(D2D1_COLOR_F{0, 0, 0, 1});
             {
-                win32::D2DDrawContext context(target_.get(), frame_->getZoom(), &textFormats_);
+                win32::D2DDrawContext context(target_.get(), frame_->getZoom(), &drawResources_);
                 frame_->platformDraw(&context);
             }
             if (target_->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
@@ -195,7 +195,7 @@ private:
     CFrame* frame_;
     HWND hwnd_ = nullptr;
     win32::ComPtr<ID2D1HwndRenderTarget> target_;
-    win32::TextFormatCache textFormats_;
+    win32::DrawResourceCache drawResources_;
 };
 
 }  // namespace
