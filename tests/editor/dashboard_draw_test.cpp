@@ -196,6 +196,7 @@ TEST_F(DashboardDraw, CountersDecideVerdictAndBufferHealthApart) {
         {0, 0, 0, 1, "GOOD", "Check"},
         {0, 1, 0, 0, "CHECK", "Good"},
         {0, 0, 1, 0, "CHECK", "Good"},
+        {0, std::uint64_t{1} << 63, std::uint64_t{1} << 63, 0, "CHECK", "Good"},  // a sum that wraps to 0
     };
     for (const Case& k : cases) {
         block.lastTransportError = k.error;

@@ -151,8 +151,8 @@ void paintDiagnostics(const DashboardPainter& p, const UiTelemetrySnapshot& t) {
         p.paintText(x + 9, 612, 173, cells[i].label, 9, kColorTextSecondary, TextAlign::kLeft);
         p.paintText(x + 9, 634, 173, cells[i].value, 15, cells[i].color, TextAlign::kLeft);
     }
-    // Drops and skips decide the verdict; underruns do not.
-    const bool good = t.lastTransportError == 0 && t.producerDrops + t.consumerSkips == 0;
+    // Drops and skips decide the verdict; underruns do not. Tested apart: their sum can wrap to 0.
+    const bool good = t.lastTransportError == 0 && t.producerDrops == 0 && t.consumerSkips == 0;
     p.paintText(642, 657, 160, good ? "GOOD" : "CHECK", 8, good ? kColorGood : kColorWarning, TextAlign::kLeft);
 }
 
