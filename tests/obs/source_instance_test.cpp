@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <climits>
+#include <string>
 #include <thread>
 
 namespace {
@@ -253,6 +254,29 @@ TEST_F(SourceInstanceTest, ASecondInstanceWaitsLogsOnceAndTakesOverWhenTheFirstI
     ASSERT_TRUE(waitForFrames(fakeSource(1), 1024));
     expectScriptedAudio(recordedPackets(fakeSource(1)), takeOverFrame, 48000);
     EXPECT_EQ(logCount(kWaitingWarning), 1u);
+    for (const LogRecord& line : recordedLog()) {
+        EXPECT_EQ(line.level, line.text == kWaitingWarning ? LOG_WARNING : LOG_INFO) << line.text;
+    }
+}
+
+TEST_F(SourceInstanceTest, AGateThatCannotBeCreatedIsLoggedOnceAndTheSourceStaysSilent) {
+    // Another kind of object holds the gate's name in the session.
+    const corvel::win::UniqueHandle squatter(CreateEventW(nullptr, TRUE, FALSE, corvel::audio::kObsConsumerGateName));
+    ASSERT_TRUE(squatter);
+    section.initialise(48000, 256);
+    SourceInstance instance(host, fakeSource(0));
+    ASSERT_TRUE(waitUntil([] { return !recordedLog().empty(); }, kPatience));
+    section.refreshProducerTime();
+    section.push(1024);
+    std::this_thread::sleep_for(300ms);
+
+    const std::vector<LogRecord> log = recordedLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].level, LOG_ERROR);
+    EXPECT_EQ(log[0].text, "[Corvel OBS Bridge] Could not create consumer gate: " + std::to_string(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(section.header().consumerOnline, 0u);
+    EXPECT_EQ(recordedFrames(), 0u);
+    EXPECT_LT(instance.destroy(), 2000ms);
 }
 
 TEST_F(SourceInstanceTest, AnInstanceRemovedWhileWaitingForTheGateEndsQuietly) {
