@@ -70,6 +70,10 @@ int RunSetup(int showCommand) {
         UpdateWindow(window);
         return RunMessageLoop(window);
     } catch (const std::exception& error) {
+        // A window whose WM_CREATE failed was destroyed inside CreateWindowExW and posted its
+        // quit message then; left in the queue, it would close this box before it is seen.
+        MSG pendingQuit{};
+        PeekMessageW(&pendingQuit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         ShowErrorBox(nullptr, ExceptionText(error));
         return 1;
     }
