@@ -73,6 +73,9 @@ TEST_F(SetupUninstall, RemovesRecordedFilesAndKeysKeepsLogsAndBackupsAndGoesAtRe
     std::vector<std::pair<fs::path, std::string>> contents;
     for (const fs::path& file : recorded) contents.emplace_back(file, ReadWholeFile(file));
     const std::string log = ReadWholeFile(InstallDir() / L"InstallData" / L"install.log");
+    // The user already deleted the last file before the uninstaller: it is passed over.
+    const fs::path deletedByUser = recorded[recorded.size() - 2];
+    ASSERT_TRUE(fs::remove(deletedByUser));
 
     const UninstallRun run = RunUninstaller(Uninstaller(), IDYES);
     EXPECT_EQ(run.question, kQuestion);
@@ -92,10 +95,12 @@ TEST_F(SetupUninstall, RemovesRecordedFilesAndKeysKeepsLogsAndBackupsAndGoesAtRe
     ASSERT_EQ(backups.size(), 2u);
     EXPECT_EQ(backups[1].filename().wstring().rfind(L"uninstall_", 0), 0u);
     EXPECT_FALSE(fs::exists(backups[1] / L"destinations.txt"));
-    for (std::size_t i = 0; i + 1 < contents.size(); ++i) {  // the uninstaller is last and not removed
+    // The uninstaller is last and not removed; the file deleted by the user has no backup.
+    for (std::size_t i = 0; i + 2 < contents.size(); ++i) {
         EXPECT_TRUE(ReadWholeFile(backups[1] / (std::to_wstring(i) + L".bak")) == contents[i].second)
             << Utf8(contents[i].first.wstring());
     }
+    EXPECT_FALSE(fs::exists(backups[1] / (std::to_wstring(contents.size() - 2) + L".bak")));
 
     // The uninstaller stepped aside and waits for the restart under its new name.
     EXPECT_FALSE(fs::exists(Uninstaller()));
