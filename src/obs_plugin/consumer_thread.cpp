@@ -13,6 +13,9 @@ constexpr DWORD kAttachRetryMs = 100;
 constexpr DWORD kDataWaitMs = 5;
 constexpr DWORD kSleepWithoutEventMs = 2;
 
+// The pass keeps libobs out of its header; the block size it plans with is libobs's own.
+static_assert(kObsMixerBlockFrames == AUDIO_OUTPUT_FRAMES);
+
 std::int64_t qpcNow() noexcept {
     LARGE_INTEGER value{};
     QueryPerformanceCounter(&value);
