@@ -1,6 +1,6 @@
 // The audio-effect component base that the SDK subset we build against lacks: a Component
-// that also is an IAudioProcessor, keeps the host's process set-up and manages audio and
-// event buses. Written from the SDK's documented behaviour.
+// that also is an IAudioProcessor, keeps the host's process set-up and manages audio buses.
+// Written from the SDK's documented behaviour.
 #pragma once
 
 #include "public.sdk/source/vst/vstcomponent.h"
@@ -18,12 +18,6 @@ public:
                              int32 flags = BusInfo::kDefaultActive);
     AudioBus* getAudioInput(int32 index);
     AudioBus* getAudioOutput(int32 index);
-    EventBus* addEventInput(const TChar* name, int32 channels = 16, BusType busType = kMain,
-                            int32 flags = BusInfo::kDefaultActive);
-    EventBus* addEventOutput(const TChar* name, int32 channels = 16, BusType busType = kMain,
-                             int32 flags = BusInfo::kDefaultActive);
-    EventBus* getEventInput(int32 index);
-    EventBus* getEventOutput(int32 index);
 
     // IAudioProcessor
     tresult PLUGIN_API setBusArrangements(SpeakerArrangement* inputs, int32 numIns, SpeakerArrangement* outputs,

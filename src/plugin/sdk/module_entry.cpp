@@ -1,6 +1,5 @@
 #include "sdk/module_entry.h"
 
-HINSTANCE ghInst = nullptr;
 void* moduleHandle = nullptr;
 
 namespace {
@@ -29,7 +28,6 @@ bool ExitDll() {
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
     if (reason == DLL_PROCESS_ATTACH) {
-        ghInst = instance;
         moduleHandle = instance;
     }
     return TRUE;

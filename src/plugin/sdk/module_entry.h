@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-extern HINSTANCE ghInst;
 extern void* moduleHandle;
 
 bool InitModule();

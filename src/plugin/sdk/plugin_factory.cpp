@@ -51,8 +51,6 @@ bool CPluginFactory::isClassRegistered(const FUID& cid) const {
     return false;
 }
 
-void CPluginFactory::removeAllClasses() { classes.clear(); }
-
 const CPluginFactory::ClassEntry* CPluginFactory::entryAt(int32 index) const {
     if (index < 0 || index >= static_cast<int32>(classes.size())) {
         return nullptr;

@@ -19,7 +19,6 @@ public:
     // Registers a class; false when its class id is already registered.
     bool registerClass(const PClassInfo2* info, CreateFunction createFunction, void* context = nullptr);
     bool isClassRegistered(const FUID& cid) const;
-    void removeAllClasses();
 
     DECLARE_FUNKNOWN_METHODS
 
