@@ -1,10 +1,16 @@
 // Built with AVX2 code generation (this file only); called only after cpuHasAvx2().
+// It instantiates no shared inline template (std::max and the like): the linker keeps one
+// copy of such a function for the whole module, and it could be this file's AVX2 one.
 #include "sample_conversion.h"
 
-#include <algorithm>
 #include <immintrin.h>
 
 namespace CorvelRimo {
+namespace {
+
+std::uint32_t larger(std::uint32_t a, std::uint32_t b) { return a > b ? a : b; }
+
+}  // namespace
 
 void convertFloatToPcm32Avx2(const float* source, std::int32_t* destination, std::uint64_t count) {
     // The largest float below 1.0 (0x3F7FFFFF): 1.0 x 2^31 would overflow the integer range.
@@ -44,8 +50,8 @@ void interleavePcm32Avx2(const std::int32_t* left, const std::int32_t* right, st
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanesL), peakL);
     _mm256_store_si256(reinterpret_cast<__m256i*>(lanesR), peakR);
     for (int lane = 0; lane < 8; ++lane) {
-        peaks.left = std::max(peaks.left, lanesL[lane]);
-        peaks.right = std::max(peaks.right, lanesR[lane]);
+        peaks.left = larger(peaks.left, lanesL[lane]);
+        peaks.right = larger(peaks.right, lanesR[lane]);
     }
     interleavePcm32(left + i, right + i, interleaved + 2 * i, count - i, peaks);
 }
