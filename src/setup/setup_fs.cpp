@@ -55,7 +55,6 @@ bool IsAbsenceError(std::uint32_t code) {
     case ERROR_INVALID_NAME:
     case ERROR_DIRECTORY:
     case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
         return true;
     default:
         return false;

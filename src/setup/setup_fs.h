@@ -11,7 +11,7 @@ namespace corvel::setup {
 namespace fs = std::filesystem;
 
 // True for the error codes that mean "no such object": file or path not found, invalid
-// name, invalid directory name, missing network path or share.
+// name, invalid directory name, missing network path.
 bool IsAbsenceError(std::uint32_t code);
 
 // Whether any object exists at the path (links followed); absence is "false", any other
