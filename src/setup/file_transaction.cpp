@@ -29,9 +29,13 @@ FileTransaction::~FileTransaction() {
 }
 
 void CheckDestinationPath(const fs::path& path) {
+    // Lexically normal: the root name as its normal form writes it (a network or device root
+    // with backslashes), and no "." or ".." element; other separators may be '/' or doubled.
     const PathParts parts = SplitPath(path.native());
-    const bool normal = std::none_of(parts.elements.begin(), parts.elements.end(),
-                                     [](const std::wstring& element) { return element == L"." || element == L".."; });
+    const bool normal =
+        SplitPath(LexicallyNormalText(path)).rootName == parts.rootName &&
+        std::none_of(parts.elements.begin(), parts.elements.end(),
+                     [](const std::wstring& element) { return element == L"." || element == L".."; });
     if (!IsAbsoluteWindowsPath(path) || !normal) {
         ThrowMessage(L"Invalid destination path: " + path.native());
     }

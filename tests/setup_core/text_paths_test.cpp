@@ -169,7 +169,7 @@ TEST(CanonicalObsRoot, ReducesExeBinAndTrailingSeparators) {
 
 TEST(CheckDestinationPath, RefusesRelativeAndDotElements) {
     const wchar_t* refused[] = {L"relative\\x.dll", L"C:foo\\x.dll", L"\\rooted\\x.dll", L"C:\\a\\..\\b\\x.dll",
-                                L"C:\\a\\.\\x.dll", L"\\\\srv\\share\\..\\x"};
+                                L"C:\\a\\.\\x.dll", L"\\\\srv\\share\\..\\x", L"//srv/share/x.dll"};
     for (const wchar_t* path : refused) {
         EXPECT_EQ(MessageOf([&] { CheckDestinationPath(path); }),
                   "Invalid destination path: " + test::Utf8(path));
