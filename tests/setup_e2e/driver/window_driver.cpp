@@ -124,11 +124,12 @@ std::optional<MessageBoxView> WaitForMessageBox(DWORD processId, std::chrono::mi
     if (box == nullptr) {
         return std::nullopt;
     }
-    // The static text may be filled in just after the box appears.
+    // The static text may be filled in just after the box appears, and a thread that has just
+    // finished a long install answers only once the box's own loop runs.
     MessageBoxView view{box, {}};
-    for (int attempt = 0; attempt < 40 && view.text.empty(); ++attempt) {
+    for (int attempt = 0; attempt < 200 && view.text.empty(); ++attempt) {
         if (HWND text = GetDlgItem(box, kMessageBoxTextId)) {
-            view.text = WindowText(text);
+            view.text = WindowTextIfAnswering(text).value_or(std::wstring());
         }
         if (view.text.empty()) {
             SleepFor(50ms);
@@ -154,6 +155,14 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
+std::optional<std::wstring> WindowTextIfAnswering(HWND window) {
+    try {
+        return WindowText(window);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
 SetupWindow::SetupWindow(DWORD processId, std::chrono::milliseconds wait) {
     window_ = WaitForProcessWindow(processId, kSetupWindowClass, wait);
     if (window_ == nullptr) {
@@ -169,6 +178,10 @@ SetupWindow::SetupWindow(DWORD processId, std::chrono::milliseconds wait) {
 
 std::wstring SetupWindow::statusText() const {
     return WindowText(control(kStatusIndex));
+}
+
+std::optional<std::wstring> SetupWindow::statusTextIfAnswering() const {
+    return WindowTextIfAnswering(control(kStatusIndex));
 }
 
 std::wstring SetupWindow::obsLabelText() const {

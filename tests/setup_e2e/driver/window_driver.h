@@ -57,6 +57,9 @@ void AnswerMessageBox(const MessageBoxView& box, int buttonId);
 
 // Text of a window of another process, read through WM_GETTEXT with a timeout.
 std::wstring WindowText(HWND window);
+// The same, or nothing while the window's thread does not answer (busy, or counted as hung
+// because it has not asked for messages for a while).
+std::optional<std::wstring> WindowTextIfAnswering(HWND window);
 
 // The installer window of a running Setup and its controls, in creation order.
 class SetupWindow {
@@ -67,6 +70,9 @@ public:
     HWND control(int index) const { return controls_.at(static_cast<std::size_t>(index)); }
 
     std::wstring statusText() const;
+    // The status text, or nothing while Setup's thread is busy: detection and installation
+    // run inside a window message and answer no other message meanwhile.
+    std::optional<std::wstring> statusTextIfAnswering() const;
     std::wstring obsLabelText() const;
     std::wstring locationsText() const;
     std::vector<std::wstring> comboItems() const;
@@ -107,12 +113,16 @@ void SleepFor(std::chrono::milliseconds duration);
 template <typename Predicate>
 std::wstring SetupWindow::waitForStatus(Predicate&& done, std::chrono::milliseconds wait) const {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::wstring text = statusText();
-    while (!done(text) && std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+        const std::optional<std::wstring> text = statusTextIfAnswering();
+        if (text && done(*text)) {
+            return *text;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return text ? *text : statusText();  // a window still busy raises here
+        }
         SleepFor(50ms);
-        text = statusText();
     }
-    return text;
 }
 
 }  // namespace corvel::setup::driver
