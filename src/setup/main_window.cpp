@@ -65,20 +65,20 @@ void CreateControls() {
     CreateChildControl(L"STATIC", L"Corvel", 0, 0, {24, 20, 700, 40}, nullptr);
     CreateChildControl(L"STATIC", L"Tandrel  |  Setup V12.6.2  |  Windows x64", 0, 0, {24, 66, 700, 26}, nullptr);
     CreateChildControl(L"STATIC", L"OBS Studio", 0, 0, {24, 146, 700, 24}, nullptr);
-    CreateChildControl(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kObsComboId,
+    CreateChildControl(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kIdObsCombo,
                        {24, 176, 530, 220}, &obsCombo);
-    CreateChildControl(L"BUTTON", L"Detect again", BS_PUSHBUTTON | WS_TABSTOP, kDetectAgainId,
+    CreateChildControl(L"BUTTON", L"Detect again", BS_PUSHBUTTON | WS_TABSTOP, kIdDetectAgain,
                        {568, 174, 156, 34}, nullptr);
     CreateChildControl(L"STATIC", L"", SS_NOPREFIX, 0, {24, 224, 700, 64}, &obsInfoLabel);
     CreateChildControl(L"BUTTON", L"This OBS is launched in portable mode", BS_AUTOCHECKBOX | WS_TABSTOP,
-                       kPortableCheckboxId, {24, 294, 700, 30}, &portableCheckbox);
+                       kIdPortableCheckbox, {24, 294, 700, 30}, &portableCheckbox);
     CreateChildControl(L"STATIC", L"Automatic installation locations", 0, 0, {24, 342, 700, 26}, nullptr);
     constexpr DWORD kReadOnlyBoxStyle = ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL;
     CreateChildControl(L"EDIT", L"", kReadOnlyBoxStyle, 0, {24, 374, 700, 92}, &locationsEdit);
     CreateChildControl(L"EDIT", L"", kReadOnlyBoxStyle, 0, {24, 484, 700, 70}, &statusEdit);
-    CreateChildControl(L"BUTTON", L"Install", BS_DEFPUSHBUTTON | WS_TABSTOP, kInstallButtonId, {398, 576, 156, 38},
+    CreateChildControl(L"BUTTON", L"Install", BS_DEFPUSHBUTTON | WS_TABSTOP, kIdInstall, {398, 576, 156, 38},
                        &installButton);
-    CreateChildControl(L"BUTTON", L"Close", BS_PUSHBUTTON | WS_TABSTOP, kCloseId, {568, 576, 156, 38}, nullptr);
+    CreateChildControl(L"BUTTON", L"Close", BS_PUSHBUTTON | WS_TABSTOP, kIdClose, {568, 576, 156, 38}, nullptr);
 }
 
 // Returns -1 when the window cannot be set up, so that CreateWindowExW fails.
@@ -125,23 +125,23 @@ void OnCommand(WPARAM wParam) {
     const int id = LOWORD(wParam);
     const int notification = HIWORD(wParam);
     switch (id) {
-    case kObsComboId:
+    case kIdObsCombo:
         if (notification == CBN_SELCHANGE) {
             UpdateSelectionView(true);
         }
         break;
-    case kDetectAgainId:
+    case kIdDetectAgain:
         RefreshDetection();
         break;
-    case kPortableCheckboxId:
+    case kIdPortableCheckbox:
         UpdateSelectionView(false);
         break;
-    case kInstallButtonId:
+    case kIdInstall:
         if (!installCompleted) {
             RunInstall();
         }
         break;
-    case kCloseId:
+    case kIdClose:
         DestroyWindow(mainWindow);
         break;
     default:

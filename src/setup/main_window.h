@@ -13,9 +13,9 @@ namespace corvel::setup {
 inline constexpr wchar_t kSetupWindowClass[] = L"CorvelBridgeInstaller1251";
 
 // Control ids; the drivers of the window (and its tests) address the controls by them.
-// (kObsComboId 101, kPortableCheckboxId 103 and kInstallButtonId 104 come with the shared state.)
-inline constexpr int kDetectAgainId = 102;
-inline constexpr int kCloseId = 105;
+// (kIdObsCombo 101, kIdPortableCheckbox 103 and kIdInstall 104 come with the shared state.)
+inline constexpr int kIdDetectAgain = 102;
+inline constexpr int kIdClose = 105;
 
 // Posted by WM_CREATE so that the first detection runs once the window is shown.
 constexpr UINT kMsgRefreshDetection = WM_APP;

@@ -10,9 +10,9 @@
 namespace corvel::setup {
 
 // Control ids the shared state relies on.
-inline constexpr int kObsComboId = 101;
-inline constexpr int kPortableCheckboxId = 103;
-inline constexpr int kInstallButtonId = 104;
+inline constexpr int kIdObsCombo = 101;
+inline constexpr int kIdPortableCheckbox = 103;
+inline constexpr int kIdInstall = 104;
 
 inline constexpr wchar_t kObsNotFoundMessage[] =
     L"OBS Studio was not found. Start OBS once, return here and click Detect again. No folder "

@@ -187,11 +187,11 @@ TEST_F(SetupWindowBehaviour, SelectionViewTextsFollowTheSelection) {
 
     // Another item: the check box follows its detected mode; a click keeps the user's choice.
     SendMessageW(obsCombo, CB_SETCURSEL, 1, 0);
-    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kObsComboId, CBN_SELCHANGE), 0);
+    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kIdObsCombo, CBN_SELCHANGE), 0);
     EXPECT_EQ(SendMessageW(portableCheckbox, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(TextOf(obsInfoLabel), L"OBS 33.1.0  |  Portable mode\r\nC:\\OBS");
     SendMessageW(portableCheckbox, BM_SETCHECK, BST_UNCHECKED, 0);
-    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kPortableCheckboxId, BN_CLICKED), 0);
+    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kIdPortableCheckbox, BN_CLICKED), 0);
     EXPECT_EQ(SendMessageW(portableCheckbox, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     EXPECT_EQ(TextOf(obsInfoLabel), L"OBS 33.1.0  |  Standard installation\r\nC:\\OBS");
 
@@ -211,7 +211,7 @@ TEST_F(SetupWindowBehaviour, AfterACompletedInstallInstallStaysDisabledAndIgnore
     EXPECT_EQ(TextOf(statusEdit), kStatusReady);
     EXPECT_FALSE(IsWindowEnabled(installButton));
     SetStatusText(L"Installed and verified.");
-    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kInstallButtonId, BN_CLICKED), 0);
+    SendMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(kIdInstall, BN_CLICKED), 0);
     EXPECT_EQ(TextOf(statusEdit), L"Installed and verified.");
 }
 

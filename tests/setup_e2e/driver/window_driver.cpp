@@ -229,19 +229,19 @@ std::wstring SetupWindow::waitForDetection(std::chrono::milliseconds wait) const
 
 void SetupWindow::selectObs(int index) const {
     SendWithTimeout(control(kComboIndex), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    SendWithTimeout(window_, WM_COMMAND, MAKEWPARAM(kObsComboId, CBN_SELCHANGE),
+    SendWithTimeout(window_, WM_COMMAND, MAKEWPARAM(kIdObsCombo, CBN_SELCHANGE),
                     reinterpret_cast<LPARAM>(control(kComboIndex)));
 }
 
 void SetupWindow::clickPortable() const {
     const bool checked = portableChecked();
     SendWithTimeout(control(kPortableIndex), BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
-    SendWithTimeout(window_, WM_COMMAND, MAKEWPARAM(kPortableCheckboxId, BN_CLICKED),
+    SendWithTimeout(window_, WM_COMMAND, MAKEWPARAM(kIdPortableCheckbox, BN_CLICKED),
                     reinterpret_cast<LPARAM>(control(kPortableIndex)));
 }
 
 void SetupWindow::clickDetectAgain() const {
-    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kDetectAgainId, BN_CLICKED),
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdDetectAgain, BN_CLICKED),
                  reinterpret_cast<LPARAM>(control(kDetectIndex)));
 }
 
@@ -259,7 +259,7 @@ void SetupWindow::postCommand(int controlId) const {
 }
 
 void SetupWindow::clickClose() const {
-    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kCloseId, BN_CLICKED), reinterpret_cast<LPARAM>(control(kCloseIndex)));
+    PostMessageW(window_, WM_COMMAND, MAKEWPARAM(kIdClose, BN_CLICKED), reinterpret_cast<LPARAM>(control(kCloseIndex)));
 }
 
 }  // namespace corvel::setup::driver
