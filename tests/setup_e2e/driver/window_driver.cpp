@@ -65,12 +65,21 @@ RunningProgram::RunningProgram(const fs::path& exe, const std::wstring& argument
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-        throw std::runtime_error("cannot start " + Narrow(exe.wstring()) + ": error " +
-                                 std::to_string(GetLastError()));
+    // wine on a heavily loaded machine sometimes fails a start with an internal error (1359);
+    // a second start a moment later succeeds.
+    constexpr int kStartAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &info)) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+            throw std::runtime_error("cannot start " + Narrow(exe.wstring()) + ": error " + std::to_string(error));
+        }
+        SleepFor(std::chrono::milliseconds(1000));
     }
-    CloseHandle(info.hThread);
+    corvel::win::UniqueHandle thread(info.hThread);
     process_.reset(info.hProcess);
     processId_ = info.dwProcessId;
 }
