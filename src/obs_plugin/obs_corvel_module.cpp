@@ -18,8 +18,9 @@ namespace {
 
 constexpr char kSourceId[] = "corvel_daw_audio_shm";
 constexpr char kDefaultLocale[] = "en-US";
-// The libobs API version this module reports to OBS: 32.2.2.
-constexpr std::uint32_t kModuleApiVersion = 0x20020002u;
+// OBS refuses a module that reports a libobs newer (major.minor) than its own, so the module
+// reports the headers it is compiled against: their structures are what it hands to OBS.
+constexpr std::uint32_t kModuleApiVersion = LIBOBS_API_VER;
 
 obs_module_t* modulePointer = nullptr;
 lookup_t* moduleLookup = nullptr;

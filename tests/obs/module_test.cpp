@@ -88,7 +88,56 @@ TEST_F(ModuleTest, ExportsTheTenModuleFunctionsAndImportsOnlyWhatTheStandInProvi
                                            "text_lookup_destroy",
                                            "text_lookup_getstr"};
     EXPECT_EQ(importedNames(host.module(), "obs.dll"), imports);
-    EXPECT_EQ(host.moduleVersion(), 0x20020002u);
+    // The libobs of the headers it is built against (29.0.2 with Debian's): every OBS from 29
+    // on accepts it, and the structures it registers are of that version.
+    EXPECT_EQ(host.moduleVersion(), static_cast<std::uint32_t>(LIBOBS_API_VER));
+}
+
+// Setup installs into every OBS from 29 on; each loads modules by the rule of its version.
+TEST(ModuleLoading, EveryObsVersionLoadsTheModuleAndGetsItsSource) {
+    const std::uint32_t versions[] = {obsVersion(29, 0, 2), obsVersion(30, 2, 3), obsVersion(31, 1, 2),
+                                      obsVersion(32, 0, 4), obsVersion(32, 1, 0), obsVersion(32, 2, 2),
+                                      obsVersion(33, 0, 0)};
+    for (const std::uint32_t version : versions) {
+        SCOPED_TRACE("OBS " + obsVersionText(version));
+        corvel_standin_clear_log();
+        ObsHost host(version);
+        std::string error;
+        ASSERT_TRUE(host.open(testModulePath(), testModuleDataDir(), "en-US", error)) << error;
+        EXPECT_STREQ(host.sourceInfo().id, "corvel_daw_audio_shm");
+        EXPECT_EQ(host.registeredSize(), sizeof(obs_source_info));
+        EXPECT_STREQ(host.sourceName(), "Corvel DAW Audio");
+        EXPECT_EQ(logCount("[Corvel OBS Bridge] registered source id: corvel_daw_audio_shm"), 1u);
+    }
+}
+
+// What the module did before it reported its headers' version: built against 32.2.2, it is
+// refused by 32.0 and 32.1, with the loader's line, and never asked to load.
+TEST(ModuleLoading, AModuleReportingANewerLibobsIsRefusedFrom32OnWithALogLine) {
+    const std::filesystem::path newer = testModulePath().parent_path() / L"newer-libobs-module.dll";
+    struct Case {
+        std::uint32_t version;
+        bool loads;
+    };
+    const Case cases[] = {{obsVersion(29, 0, 2), true},  {obsVersion(31, 1, 2), true}, {obsVersion(32, 0, 4), false},
+                          {obsVersion(32, 1, 0), false}, {obsVersion(32, 2, 0), true}, {obsVersion(33, 0, 0), true}};
+    for (const Case& c : cases) {
+        const std::string version = obsVersionText(c.version);
+        SCOPED_TRACE("OBS " + version);
+        corvel_standin_clear_log();
+        ObsHost host(c.version);
+        std::string error;
+        EXPECT_EQ(host.open(newer, testModuleDataDir(), "en-US", error), c.loads) << error;
+        const std::vector<LogRecord> log = recordedLog();
+        ASSERT_EQ(log.size(), 1u);
+        if (c.loads) {
+            EXPECT_EQ(log[0].text, "newer libobs module loaded");
+        } else {
+            EXPECT_EQ(log[0].level, LOG_WARNING);
+            EXPECT_EQ(log[0].text, "Module 'newer-libobs-module.dll' was compiled with a newer libobs (32.2.2) than this "
+                                   "OBS Studio (" + version + ") and is not loaded");
+        }
+    }
 }
 
 TEST_F(ModuleTest, RegistersOneAudioInputSourceWithTheCompiledStructureSize) {

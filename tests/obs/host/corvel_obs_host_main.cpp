@@ -11,7 +11,8 @@
 //   --idle-ms MS      end once audio stopped for MS, default 700
 //   --max-ms MS       end at the latest MS after the first packet, default 60000
 //
-// Prints "obs host loaded name=... source=..." after loading, then one line
+// Prints "obs host loaded obs=... module_libobs=... name=... source=..." after loading (the OBS
+// version the stand-in plays and the libobs version the module reports), then one line
 //   "obs host summary packets=P frames=N bad_frames=B gaps=G first_index=F last_index=L
 //    rebases=R skips=S underruns=U producer_drops=D queue_median=QM queue_max=QX
 //    target=T rate=HZ destroy_ms=X"
@@ -142,8 +143,9 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("obs host: module did not load: %s\n", error.c_str());
         return 1;
     }
-    std::printf("obs host loaded name=\"%s\" source=\"%s\" id=%s\n", host.moduleName(), host.sourceName(),
-                host.sourceInfo().id);
+    std::printf("obs host loaded obs=%s module_libobs=%s name=\"%s\" source=\"%s\" id=%s\n",
+                obsVersionText(host.obsVersion()).c_str(), obsVersionText(host.moduleVersion()).c_str(),
+                host.moduleName(), host.sourceName(), host.sourceInfo().id);
     std::fflush(stdout);
 
     auto observer = std::make_unique<Observer>();

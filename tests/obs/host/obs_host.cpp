@@ -52,6 +52,16 @@ bool ObsHost::open(const std::filesystem::path& modulePath, const std::filesyste
         module_ = nullptr;
         return false;
     }
+    const std::uint32_t moduleVersion = ver_();
+    if (obsRefusesModule(obsVersion_, moduleVersion)) {
+        const std::string file = modulePath.filename().string();
+        blog(LOG_WARNING, "Module '%s' was compiled with a newer libobs (%s) than this OBS Studio (%s) and is not loaded",
+             file.c_str(), obsVersionText(moduleVersion).c_str(), obsVersionText(obsVersion_).c_str());
+        error = "refused: compiled with libobs " + obsVersionText(moduleVersion);
+        FreeLibrary(module_);
+        module_ = nullptr;
+        return false;
+    }
     modulePointer_ = corvel_standin_create_module(dataDir.c_str());
     setPointer_(modulePointer_);
     setLocale_(locale);

@@ -1,6 +1,8 @@
-// Loads corvel-obs.dll the way OBS Studio does and drives it through its exports and the
-// registered source callbacks. Needs the stand-in obs.dll next to the executable.
+// Loads corvel-obs.dll the way OBS Studio of a given version does and drives it through its
+// exports and the registered source callbacks. Needs the stand-in obs.dll next to the executable.
 #pragma once
+
+#include "obs_version.h"
 
 #include <windows.h>
 
@@ -19,20 +21,26 @@ std::filesystem::path executableDirectory();
 std::filesystem::path testModulePath();
 std::filesystem::path testModuleDataDir();
 
+// The OBS version a host plays unless told otherwise: the oldest that checks a module's
+// libobs version, so the strictest OBS that Setup installs into.
+inline constexpr std::uint32_t kDefaultObsVersion = obsVersion(32, 0, 4);
+
 class ObsHost {
 public:
-    ObsHost() = default;
+    explicit ObsHost(std::uint32_t obsVersion = kDefaultObsVersion) : obsVersion_(obsVersion) {}
     ObsHost(const ObsHost&) = delete;
     ObsHost& operator=(const ObsHost&) = delete;
     ~ObsHost();
 
-    // LoadLibrary, look up the exports, set the module pointer, set the locale, load.
-    // On failure `error` says what was missing.
+    // LoadLibrary, look up the exports, read the module's libobs version and refuse it as this
+    // OBS version would (logging why), else set the module pointer, set the locale, load.
+    // On failure `error` says what went wrong.
     bool open(const std::filesystem::path& modulePath, const std::filesystem::path& dataDir, const char* locale,
               std::string& error);
     // Unload, free the locale, FreeLibrary.
     void close();
 
+    std::uint32_t obsVersion() const { return obsVersion_; }
     HMODULE module() const { return module_; }
     // The source type the module registered with the stand-in.
     const obs_source_info& sourceInfo() const { return info_; }
@@ -53,6 +61,7 @@ private:
     template <typename Fn>
     bool resolve(const char* name, Fn& fn, std::string& error);
 
+    std::uint32_t obsVersion_;
     HMODULE module_ = nullptr;
     obs_module_t* modulePointer_ = nullptr;
     obs_source_info info_{};
