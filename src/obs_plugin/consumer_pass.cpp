@@ -16,6 +16,10 @@ void jumpToWriteFrame(SharedAudioHeader& header) noexcept {
     audio::storeShared64(&header.readFrame, audio::loadShared64(&header.writeFrame));
 }
 
+void setConsumerOnline(SharedAudioHeader& header, LONG online) noexcept {
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&header.consumerOnline), online);
+}
+
 std::uint64_t timestampBase(std::uint32_t targetFrames, std::uint32_t sourceRate, ConsumerClock& clock,
                             PacketSink& sink) noexcept {
     std::uint32_t outputRate = sink.outputSampleRate();
@@ -51,7 +55,7 @@ std::int64_t makeConsumerToken(std::int64_t firstQpc, std::uint32_t processId, s
 void attachConsumer(SharedAudioMemory& shared, ConsumerState& state, std::int64_t token, ConsumerClock& clock) noexcept {
     SharedAudioHeader& header = shared.header;
     audio::storeShared64(&header.consumerToken, token);
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&header.consumerOnline), 1);
+    setConsumerOnline(header, 1);
     audio::storeShared64(&header.lastConsumerQpc, clock.qpcNow());
     jumpToWriteFrame(header);
     state.lastFormatGeneration = header.formatGeneration;
@@ -60,7 +64,7 @@ void attachConsumer(SharedAudioMemory& shared, ConsumerState& state, std::int64_
 }
 
 void leaveSection(SharedAudioHeader& header) noexcept {
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&header.consumerOnline), 0);
+    setConsumerOnline(header, 0);
     audio::storeShared64(&header.lastConsumerQpc, 0);
 }
 
@@ -70,6 +74,12 @@ PassOutcome runConsumerPass(SharedAudioMemory& shared, ConsumerState& state, Con
 
     const std::int64_t nowQpc = clock.qpcNow();
     audio::storeShared64(&header.lastConsumerQpc, nowQpc);
+    // Only this consumer clears its flag, and only when it leaves. A 0 found while attached was
+    // written by another process and would make the producer take a consumer whose time keeps
+    // moving for gone, for good.
+    if (header.consumerOnline == 0) {
+        setConsumerOnline(header, 1);
+    }
     const bool producerAlive = producerRecent(&header, nowQpc, clock.qpcFrequency());
 
     // A new generation means the producer restarted or changed its rate and flushed.
@@ -81,14 +91,23 @@ PassOutcome runConsumerPass(SharedAudioMemory& shared, ConsumerState& state, Con
     }
 
     // Any process of the session can write these counters: queuedFramesBetween and
-    // ringPosition keep a corrupt pair from steering the copy outside the ring.
-    const std::int64_t writeFrame = audio::loadShared64(&header.writeFrame);
+    // ringPosition keep a corrupt pair from steering the copy outside the ring. The reader is
+    // loaded first: the writer only grows and a flush moves the reader to a writer value, so
+    // a valid pair loaded in this order never has the reader ahead.
     std::int64_t readFrame = audio::loadShared64(&header.readFrame);
+    const std::int64_t writeFrame = audio::loadShared64(&header.writeFrame);
     std::int64_t avail = audio::queuedFramesBetween(writeFrame, readFrame);
     const std::uint32_t targetField = header.targetLatencyFrames;
     const std::uint32_t target = std::clamp(targetField, kMinTargetFrames, kMaxTargetFrames);
 
-    if (avail > kSkipThresholdTargets * target) {
+    if (avail == 0 && readFrame != writeFrame) {
+        // The reader is ahead of the writer, or their difference is beyond any queue: nothing
+        // would count as queued again while the producer keeps publishing. Start over at the
+        // writer as after a new generation.
+        jumpToWriteFrame(header);
+        audio::incrementShared64(&header.consumerSkips);
+        state.nextTimestamp = 0;
+    } else if (avail > kSkipThresholdTargets * target) {
         // OBS was held up: keep only the newest target frames and play them from a new base.
         readFrame = writeFrame - target;
         audio::storeShared64(&header.readFrame, readFrame);

@@ -79,9 +79,10 @@ void attachConsumer(audio::SharedAudioMemory& shared, ConsumerState& state, std:
 // Withdraws the consumer's presence before the view is unmapped.
 void leaveSection(audio::SharedAudioHeader& header) noexcept;
 
-// One pass of an attached consumer: refresh its time, follow a producer restart, skip a
-// stale queue, count an underrun or read at most kMaxOutputFrames frames, stamp them and
-// hand them to the sink.
+// One pass of an attached consumer: refresh its time (and its online flag, should another
+// process have cleared it), follow a producer restart, resynchronise on counters that cannot
+// be a queue, skip a stale queue, count an underrun or read at most kMaxOutputFrames frames,
+// stamp them and hand them to the sink.
 PassOutcome runConsumerPass(audio::SharedAudioMemory& shared, ConsumerState& state, ConsumerClock& clock,
                             PacketSink& sink) noexcept;
 

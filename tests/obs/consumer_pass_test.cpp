@@ -2,6 +2,7 @@
 // recording sink: attach, skips, clamps, the ring wrap, timestamps, underruns and
 // corrupt counters.
 #include "consumer_pass.h"
+#include "pass_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,83 +13,9 @@
 
 namespace {
 
-using corvel::audio::SharedAudioMemory;
 using corvel::audio::kSharedCapacityFrames;
 using namespace corvel::obs;
-
-constexpr std::int64_t kQpcFrequency = 10000000;
-
-class ScriptedClock final : public ConsumerClock {
-public:
-    std::int64_t qpcNow() override { return qpc; }
-    std::int64_t qpcFrequency() override { return kQpcFrequency; }
-    std::uint64_t nowNs() override { return ns; }
-
-    // Moves both clocks on together.
-    void advanceNs(std::uint64_t delta) {
-        ns += delta;
-        qpc += static_cast<std::int64_t>(delta / 100);
-    }
-
-    std::int64_t qpc = 50 * kQpcFrequency;
-    std::uint64_t ns = 1000000000000ull;
-};
-
-struct ReceivedPacket {
-    std::vector<std::int32_t> samples;
-    std::uint32_t sampleRate;
-    std::uint64_t timestampNs;
-};
-
-class RecordingSink final : public PacketSink {
-public:
-    std::uint32_t outputSampleRate() override { return outputRate; }
-    void output(const AudioPacket& packet) override {
-        packets.push_back({std::vector<std::int32_t>(packet.samples, packet.samples + packet.frames * 2),
-                           packet.sampleRate, packet.timestampNs});
-    }
-
-    std::uint32_t outputRate = 48000;
-    std::vector<ReceivedPacket> packets;
-};
-
-// The section sits at the very end of its allocation, right before an inaccessible page,
-// so a read past the ring faults. Every ring frame holds its own position, every byte in
-// front of the section a poison value, so a read before the ring shows in the packet.
-class GuardedSection {
-public:
-    GuardedSection() {
-        const std::size_t committed = (sizeof(SharedAudioMemory) + kPage - 1) / kPage * kPage + kPage;
-        base_ = static_cast<std::uint8_t*>(VirtualAlloc(nullptr, committed + kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        DWORD old = 0;
-        VirtualProtect(base_ + committed, kPage, PAGE_NOACCESS, &old);
-        std::memset(base_, 0x5A, committed);
-        memory_ = reinterpret_cast<SharedAudioMemory*>(base_ + committed - sizeof(SharedAudioMemory));
-        std::memset(&memory_->header, 0, sizeof memory_->header);
-        memory_->header.magic = corvel::audio::kMagic;
-        memory_->header.version = corvel::audio::kVersion;
-        memory_->header.capacityFrames = kSharedCapacityFrames;
-        memory_->header.sampleRate = 48000;
-        memory_->header.targetLatencyFrames = 256;
-        memory_->header.formatGeneration = 1;
-        memory_->header.producerOnline = 1;
-        for (std::uint32_t frame = 0; frame < kSharedCapacityFrames; ++frame) {
-            memory_->samples[2 * frame] = static_cast<std::int32_t>(frame);
-            memory_->samples[2 * frame + 1] = -static_cast<std::int32_t>(frame) - 1;
-        }
-    }
-    ~GuardedSection() { VirtualFree(base_, 0, MEM_RELEASE); }
-    GuardedSection(const GuardedSection&) = delete;
-    GuardedSection& operator=(const GuardedSection&) = delete;
-
-    SharedAudioMemory& memory() { return *memory_; }
-    corvel::audio::SharedAudioHeader& header() { return memory_->header; }
-
-private:
-    static constexpr std::size_t kPage = 4096;
-    std::uint8_t* base_ = nullptr;
-    SharedAudioMemory* memory_ = nullptr;
-};
+using namespace corvel::obstest;
 
 class ConsumerPassTest : public ::testing::Test {
 protected:
@@ -379,9 +306,9 @@ TEST_F(ConsumerPassTest, CorruptCountersNeverReadOutsideTheRing) {
         std::uint32_t frames;  // 0: nothing read
     };
     const Case cases[] = {
-        {INT64_MAX, INT64_MIN, 0},         // difference overflows: nothing queued
-        {INT64_MIN, INT64_MAX, 0},
-        {1000, 1200, 0},                   // negative queue
+        {INT64_MAX, INT64_MIN, 0},         // difference overflows: no queue, resynchronised
+        {INT64_MIN, INT64_MAX, 0},         // reader ahead: resynchronised
+        {1000, 1200, 0},
         {-1, -1025, 1024},                 // negative counters: positions from the low bits
         {INT64_MAX, INT64_MAX - 100, 100}, // top of the counter range
         {INT64_MAX, 0, 256},               // huge queue: skipped to the newest target
@@ -398,7 +325,7 @@ TEST_F(ConsumerPassTest, CorruptCountersNeverReadOutsideTheRing) {
         if (c.frames == 0) {
             EXPECT_EQ(outcome, PassOutcome::kRingEmpty);
             EXPECT_TRUE(sink.packets.empty());
-            EXPECT_EQ(header().readFrame, c.read);
+            EXPECT_EQ(header().readFrame, c.write);
             continue;
         }
         ASSERT_EQ(outcome, PassOutcome::kPacketDelivered);
