@@ -185,4 +185,43 @@ TEST_F(BridgeTest, UnderrunsStopOnceAVanishedProducersTimeIsTwoSecondsOld) {
     EXPECT_EQ(section.underruns(), settled);
 }
 
+// A third process of the session writes the header while the producer streams into the module:
+// a reader far ahead of the writer, a pair whose difference overflows, the consumer's online
+// flag cleared. After each, audio arrives again without re-creating the source or restarting
+// the producer.
+TEST_F(BridgeTest, AudioFlowsAgainAfterAnotherProcessScribblesOverTheHeader) {
+    ChildProcess producer(producerPath(), L"--rate 48000 --block 512 --mode 0 --duration-ms 60000");
+    ASSERT_TRUE(producer.started());
+    ASSERT_TRUE(waitUntil([] { return recordedFrames() >= 24000; }, 30s));
+    SectionReader section;
+    ASSERT_TRUE(section.open());
+
+    struct Case {
+        const char* name;
+        const wchar_t* arguments;
+        bool skips;
+    };
+    const Case cases[] = {
+        {"reader 2^40 ahead of the writer", L"--read-ahead 1099511627776", true},
+        {"difference overflows", L"--read-frame -9223372036854775803", true},
+        {"consumerOnline cleared", L"--consumer-online 0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t skipsBefore = section.skips();
+        ChildProcess writer(executableDirectory() / L"corvel_header_writer.exe", c.arguments);
+        ASSERT_EQ(writer.wait(30000), 0) << writer.output();
+        std::printf("%s: %s", c.name, writer.output().c_str());
+        const std::uint64_t framesBefore = recordedFrames();
+        EXPECT_TRUE(waitUntil([&] { return recordedFrames() >= framesBefore + 24000; }, 10s))
+            << "frames after the write: " << recordedFrames() - framesBefore;
+        EXPECT_EQ(section.header().consumerOnline, 1u);
+        if (c.skips) {
+            EXPECT_GE(section.skips(), skipsBefore + 1);
+        }
+    }
+    producer.kill();
+    EXPECT_EQ(checkStream(recordedPackets(fakeSource())).badFrames, 0u);
+}
+
 }  // namespace
