@@ -1,5 +1,6 @@
 // corvel-obs.dll loaded into the stand-in host the way OBS loads it: what it exports
 // and imports, what it registers, its texts in every locale, and its data files.
+#include "import_table.h"
 #include "obs_host.h"
 #include "obs_standin.h"
 #include "standin_records.h"
@@ -45,20 +46,11 @@ std::set<std::string> exportedNames(HMODULE module) {
 }
 
 std::set<std::string> importedNames(HMODULE module, const char* dllName) {
-    const auto* base = reinterpret_cast<const std::uint8_t*>(module);
-    const auto& dir = directory(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
     std::set<std::string> names;
-    for (const auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name != 0; ++d) {
-        if (_stricmp(reinterpret_cast<const char*>(base + d->Name), dllName) != 0) {
-            continue;
-        }
-        for (const auto* thunk = reinterpret_cast<const IMAGE_THUNK_DATA64*>(base + d->OriginalFirstThunk);
-             thunk->u1.AddressOfData != 0; ++thunk) {
-            EXPECT_FALSE(IMAGE_SNAP_BY_ORDINAL64(thunk->u1.Ordinal)) << "import by ordinal";
-            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + thunk->u1.AddressOfData);
-            names.insert(reinterpret_cast<const char*>(byName->Name));
-        }
-    }
+    forEachImport(module, dllName, [&](const std::string& name, void**) {
+        EXPECT_FALSE(name.empty()) << "import by ordinal";
+        names.insert(name);
+    });
     return names;
 }
 

@@ -29,6 +29,9 @@ public:
     void announceFormat(std::uint32_t sampleRate);
     // Writes frames with the scripted pattern, publishes them in one store, signals.
     void push(std::uint32_t frames);
+    // Lets go of the data-ready event (it is gone once nobody else holds it); push then no
+    // longer signals.
+    void closeDataReadyEvent() { dataReady_.reset(); }
 
 private:
     win::UniqueHandle mapping_;

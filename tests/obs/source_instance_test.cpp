@@ -1,5 +1,6 @@
 // Source instances of the real corvel-obs.dll in the stand-in host, fed through the real
 // named section by a producer that the test scripts step by step.
+#include "import_table.h"
 #include "obs_host.h"
 #include "obs_standin.h"
 #include "scripted_section.h"
@@ -9,6 +10,8 @@
 
 #include <util/platform.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <string>
@@ -279,6 +282,176 @@ TEST_F(SourceInstanceTest, AGateThatCannotBeCreatedIsLoggedOnceAndTheSourceStays
     EXPECT_LT(instance.destroy(), 2000ms);
 }
 
+// The module's own calls to the system, replaced while a test runs to reach the paths that a
+// healthy session does not take.
+constexpr DWORD kGateWaitStepMs = 100;
+
+// Every 100 ms gate wait fails as on a handle that went bad.
+DWORD WINAPI failingGateWait(HANDLE handle, DWORD milliseconds) {
+    if (milliseconds == kGateWaitStepMs) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return WaitForSingleObject(handle, milliseconds);
+}
+
+std::atomic<int> dataWaits{0};
+std::atomic<int> shortSleeps{0};
+
+DWORD WINAPI countingWait(HANDLE handle, DWORD milliseconds) {
+    dataWaits += milliseconds == 5 ? 1 : 0;
+    return WaitForSingleObject(handle, milliseconds);
+}
+
+VOID WINAPI countingSleep(DWORD milliseconds) {
+    shortSleeps += milliseconds == 2 ? 1 : 0;
+    Sleep(milliseconds);
+}
+
+struct CounterReading {
+    DWORD threadId;
+    LONGLONG value;
+};
+std::array<CounterReading, 256> counterReadings{};
+std::atomic<std::size_t> counterReadingCount{0};
+
+BOOL WINAPI recordingCounter(LARGE_INTEGER* value) {
+    const BOOL ok = QueryPerformanceCounter(value);
+    const std::size_t index = counterReadingCount.fetch_add(1);
+    if (index < counterReadings.size()) {
+        counterReadings[index] = {GetCurrentThreadId(), value->QuadPart};
+    }
+    return ok;
+}
+
+LONGLONG counterNow() {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+TEST_F(SourceInstanceTest, AFailedGateWaitIsLoggedOnceAndTheSourceStaysSilent) {
+    const ImportReplacement wait(host.module(), "KERNEL32.dll", "WaitForSingleObject",
+                                 reinterpret_cast<void*>(failingGateWait));
+    ASSERT_TRUE(wait.installed());
+    section.initialise(48000, 256);
+    SourceInstance instance(host, fakeSource(0));
+    ASSERT_TRUE(waitUntil([] { return !recordedLog().empty(); }, kPatience));
+    section.refreshProducerTime();
+    section.push(1024);
+    std::this_thread::sleep_for(300ms);
+
+    const std::vector<LogRecord> log = recordedLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].level, LOG_ERROR);
+    EXPECT_EQ(log[0].text, "[Corvel OBS Bridge] Consumer gate failed: " + std::to_string(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(section.header().consumerOnline, 0u);
+    EXPECT_EQ(recordedFrames(), 0u);
+    EXPECT_LT(instance.destroy(), 2000ms);
+
+    // The gate was never taken, so it is free for the next consumer.
+    const corvel::win::UniqueHandle gate(CreateSemaphoreW(nullptr, 1, 1, corvel::audio::kObsConsumerGateName));
+    ASSERT_TRUE(gate);
+    EXPECT_EQ(WaitForSingleObject(gate.get(), 0), WAIT_OBJECT_0);
+    ReleaseSemaphore(gate.get(), 1, nullptr);
+}
+
+// With the data-ready event the consumer waits on it for at most 5 ms when the ring is empty;
+// when the event cannot be created (its name is held by another kind of object) it sleeps
+// 2 ms instead. Audio arrives either way.
+TEST_F(SourceInstanceTest, WithoutTheDataReadyEventTheConsumerSleepsTwoMillisecondsInsteadOfWaiting) {
+    const ImportReplacement wait(host.module(), "KERNEL32.dll", "WaitForSingleObject",
+                                 reinterpret_cast<void*>(countingWait));
+    const ImportReplacement sleep(host.module(), "KERNEL32.dll", "Sleep", reinterpret_cast<void*>(countingSleep));
+    ASSERT_TRUE(wait.installed());
+    ASSERT_TRUE(sleep.installed());
+    section.initialise(48000, 256);
+    corvel::win::UniqueHandle squatter;
+    for (const bool eventExists : {true, false}) {
+        SCOPED_TRACE(eventExists ? "with the event" : "without the event");
+        if (!eventExists) {
+            section.closeDataReadyEvent();
+            squatter.reset(CreateSemaphoreW(nullptr, 0, 1, corvel::audio::kSharedDataEventName));
+            ASSERT_TRUE(squatter);
+        }
+        SourceInstance instance(host, fakeSource(0));
+        ASSERT_TRUE(waitForAttach());
+        dataWaits = 0;
+        shortSleeps = 0;
+        const std::int64_t firstFrame = loadShared64(&section.header().writeFrame);
+        stream(2048, 512);
+        ASSERT_TRUE(waitForFrames(fakeSource(0), 2048));
+        expectScriptedAudio(recordedPackets(fakeSource(0)), firstFrame, 48000);
+        std::this_thread::sleep_for(100ms);  // empty passes
+        EXPECT_EQ(dataWaits.load() > 0, eventExists);
+        EXPECT_EQ(shortSleeps.load() > 0, !eventExists);
+        EXPECT_LT(instance.destroy(), 2000ms);
+        corvel_standin_clear_packets();
+    }
+}
+
+TEST(SourceInstanceSection, ASectionTooSmallToMapIsRetriedQuietlyUntilAFullOneAppears) {
+    ObsHost host;
+    std::string error;
+    ASSERT_TRUE(host.open(testModulePath(), testModuleDataDir(), "en-US", error)) << error;
+    corvel_standin_clear_log();
+    corvel_standin_clear_packets();
+
+    constexpr DWORD kSmallBytes = 4096;
+    corvel::win::UniqueHandle small(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSmallBytes,
+                                                       corvel::audio::kSharedMemoryName));
+    ASSERT_TRUE(small);
+    corvel::win::MappedView smallView(MapViewOfFile(small.get(), FILE_MAP_ALL_ACCESS, 0, 0, kSmallBytes));
+    ASSERT_TRUE(smallView);
+    // A header that would be accepted, were the section large enough to hold the ring.
+    auto& smallHeader = *smallView.as<corvel::audio::SharedAudioHeader>();
+    smallHeader.magic = corvel::audio::kMagic;
+    smallHeader.version = corvel::audio::kVersion;
+
+    SourceInstance instance(host, fakeSource(0));
+    std::this_thread::sleep_for(450ms);  // several attach attempts
+    EXPECT_EQ(smallHeader.consumerOnline, 0u);
+    EXPECT_EQ(smallHeader.lastConsumerQpc, 0);
+    EXPECT_TRUE(recordedLog().empty());
+
+    smallView.reset();
+    small.reset();
+    ScriptedSection section;
+    section.initialise(48000, 256);
+    ASSERT_TRUE(waitUntil([&] { return section.header().consumerOnline == 1; }, kPatience));
+    const std::int64_t firstFrame = loadShared64(&section.header().writeFrame);
+    section.push(512);
+    ASSERT_TRUE(waitUntil([] { return recordedFrames() >= 512; }, kPatience));
+    expectScriptedAudio(recordedPackets(fakeSource(0)), firstFrame, 48000);
+    EXPECT_TRUE(recordedLog().empty());
+}
+
+// The token in the shared header is the consumer thread's first counter reading XOR the
+// process id XOR that thread's id.
+TEST_F(SourceInstanceTest, TheConsumerTokenIsItsFirstCounterReadingXorProcessAndThreadId) {
+    counterReadingCount = 0;
+    const ImportReplacement counter(host.module(), "KERNEL32.dll", "QueryPerformanceCounter",
+                                    reinterpret_cast<void*>(recordingCounter));
+    ASSERT_TRUE(counter.installed());
+    section.initialise(48000, 256);
+    const LONGLONG before = counterNow();
+    SourceInstance instance(host, fakeSource(0));
+    ASSERT_TRUE(waitForAttach());
+    const LONGLONG after = counterNow();
+    stream(512, 512);
+    ASSERT_TRUE(waitForFrames(fakeSource(0), 512));
+    const DWORD consumerThread = recordedPackets(fakeSource(0)).front().threadId;
+    ASSERT_NE(consumerThread, GetCurrentThreadId());
+
+    ASSERT_GT(counterReadingCount.load(), 0u);
+    const CounterReading& first = counterReadings[0];
+    EXPECT_EQ(first.threadId, consumerThread) << "the consumer thread reads the counter first";
+    EXPECT_GE(first.value, before);
+    EXPECT_LE(first.value, after);
+    const auto token = loadShared64(&section.header().consumerToken);
+    EXPECT_EQ(token, first.value ^ static_cast<LONGLONG>(GetCurrentProcessId()) ^ static_cast<LONGLONG>(consumerThread));
+}
+
 TEST_F(SourceInstanceTest, AnInstanceRemovedWhileWaitingForTheGateEndsQuietly) {
     section.initialise(48000, 1024);
     SourceInstance first(host, fakeSource(0));
@@ -339,10 +512,16 @@ TEST_F(SourceInstanceTest, ASectionWithWrongMagicOrVersionIsNotAttachedUntilAPro
         section.header().version = c.version;
         corvel::audio::storeShared64(&section.header().writeFrame, 700);
         corvel::audio::storeShared64(&section.header().readFrame, 100);
+        // As a consumer that vanished without leaving would have left them.
+        InterlockedExchange(reinterpret_cast<volatile LONG*>(&section.header().consumerOnline), 1);
+        corvel::audio::storeShared64(&section.header().lastConsumerQpc, 12345);
         SourceInstance instance(host, fakeSource(0));
 
+        // A rejected view is left as a consumer leaves: flag and time cleared.
+        ASSERT_TRUE(waitUntil([&] { return section.header().consumerOnline == 0; }, kPatience));
         std::this_thread::sleep_for(400ms);
         EXPECT_EQ(section.header().consumerOnline, 0u);
+        EXPECT_EQ(loadShared64(&section.header().lastConsumerQpc), 0);
         EXPECT_EQ(loadShared64(&section.header().readFrame), 100);
         EXPECT_EQ(recordedFrames(), 0u);
 

@@ -21,6 +21,7 @@ std::vector<RecordedPacket> recordedPackets(obs_source_t* source) {
         r.timestampNs = p.timestamp;
         r.receivedNs = p.received_ns;
         r.planes = p.planes;
+        r.threadId = p.thread_id;
         const auto* first = reinterpret_cast<const std::int32_t*>(p.data);
         r.samples.assign(first, first + p.data_bytes / sizeof(std::int32_t));
         out.push_back(std::move(r));

@@ -20,6 +20,7 @@ struct RecordedPacket {
     std::uint64_t timestampNs = 0;
     std::uint64_t receivedNs = 0;
     std::uint32_t planes = 0;
+    DWORD threadId = 0;  // of the caller of obs_source_output_audio
     std::vector<std::int32_t> samples;  // interleaved PCM32
 };
 

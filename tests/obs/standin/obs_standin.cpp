@@ -237,6 +237,7 @@ void obs_source_output_audio(obs_source_t* source, const struct obs_source_audio
     view.samples_per_sec = audio->samples_per_sec;
     view.timestamp = audio->timestamp;
     view.received_ns = receivedNs;
+    view.thread_id = GetCurrentThreadId();
     for (const uint8_t* plane : audio->data) {
         view.planes += plane != nullptr ? 1 : 0;
     }

@@ -31,6 +31,8 @@ struct corvel_standin_packet {
     size_t data_bytes;
     // os_gettime_ns when obs_source_output_audio was called.
     uint64_t received_ns;
+    // The thread that called it.
+    DWORD thread_id;
 };
 
 // Called on the module's thread for every packet, after it was recorded.
