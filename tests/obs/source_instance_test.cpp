@@ -96,6 +96,25 @@ protected:
         return waitUntil([&] { return recordedFrames(source) >= frames; }, kPatience);
     }
 
+    // A source whose consumer thread cannot use the gate: one error line, never attached, no
+    // audio although a producer sends, and removed at once.
+    void expectSilentAfterOneError(const std::string& errorLine) {
+        section.initialise(48000, 256);
+        SourceInstance instance(host, fakeSource(0));
+        ASSERT_TRUE(waitUntil([] { return !recordedLog().empty(); }, kPatience));
+        section.refreshProducerTime();
+        section.push(1024);
+        std::this_thread::sleep_for(300ms);
+
+        const std::vector<LogRecord> log = recordedLog();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].level, LOG_ERROR);
+        EXPECT_EQ(log[0].text, errorLine);
+        EXPECT_EQ(section.header().consumerOnline, 0u);
+        EXPECT_EQ(recordedFrames(), 0u);
+        EXPECT_LT(instance.destroy(), 2000ms);
+    }
+
     ObsHost host;
     ScriptedSection section;
 };
@@ -266,20 +285,8 @@ TEST_F(SourceInstanceTest, AGateThatCannotBeCreatedIsLoggedOnceAndTheSourceStays
     // Another kind of object holds the gate's name in the session.
     const corvel::win::UniqueHandle squatter(CreateEventW(nullptr, TRUE, FALSE, corvel::audio::kObsConsumerGateName));
     ASSERT_TRUE(squatter);
-    section.initialise(48000, 256);
-    SourceInstance instance(host, fakeSource(0));
-    ASSERT_TRUE(waitUntil([] { return !recordedLog().empty(); }, kPatience));
-    section.refreshProducerTime();
-    section.push(1024);
-    std::this_thread::sleep_for(300ms);
-
-    const std::vector<LogRecord> log = recordedLog();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].level, LOG_ERROR);
-    EXPECT_EQ(log[0].text, "[Corvel OBS Bridge] Could not create consumer gate: " + std::to_string(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(section.header().consumerOnline, 0u);
-    EXPECT_EQ(recordedFrames(), 0u);
-    EXPECT_LT(instance.destroy(), 2000ms);
+    expectSilentAfterOneError("[Corvel OBS Bridge] Could not create consumer gate: " +
+                              std::to_string(ERROR_INVALID_HANDLE));
 }
 
 // The module's own calls to the system, replaced while a test runs to reach the paths that a
@@ -334,20 +341,7 @@ TEST_F(SourceInstanceTest, AFailedGateWaitIsLoggedOnceAndTheSourceStaysSilent) {
     const ImportReplacement wait(host.module(), "KERNEL32.dll", "WaitForSingleObject",
                                  reinterpret_cast<void*>(failingGateWait));
     ASSERT_TRUE(wait.installed());
-    section.initialise(48000, 256);
-    SourceInstance instance(host, fakeSource(0));
-    ASSERT_TRUE(waitUntil([] { return !recordedLog().empty(); }, kPatience));
-    section.refreshProducerTime();
-    section.push(1024);
-    std::this_thread::sleep_for(300ms);
-
-    const std::vector<LogRecord> log = recordedLog();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].level, LOG_ERROR);
-    EXPECT_EQ(log[0].text, "[Corvel OBS Bridge] Consumer gate failed: " + std::to_string(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(section.header().consumerOnline, 0u);
-    EXPECT_EQ(recordedFrames(), 0u);
-    EXPECT_LT(instance.destroy(), 2000ms);
+    expectSilentAfterOneError("[Corvel OBS Bridge] Consumer gate failed: " + std::to_string(ERROR_INVALID_HANDLE));
 
     // The gate was never taken, so it is free for the next consumer.
     const corvel::win::UniqueHandle gate(CreateSemaphoreW(nullptr, 1, 1, corvel::audio::kObsConsumerGateName));
