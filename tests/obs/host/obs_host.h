@@ -27,7 +27,7 @@ inline constexpr std::uint32_t kDefaultObsVersion = obsVersion(32, 0, 4);
 
 class ObsHost {
 public:
-    explicit ObsHost(std::uint32_t obsVersion = kDefaultObsVersion) : obsVersion_(obsVersion) {}
+    explicit ObsHost(std::uint32_t hostVersion = kDefaultObsVersion) : obsVersion_(hostVersion) {}
     ObsHost(const ObsHost&) = delete;
     ObsHost& operator=(const ObsHost&) = delete;
     ~ObsHost();

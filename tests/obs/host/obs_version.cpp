@@ -7,9 +7,9 @@ std::string obsVersionText(std::uint32_t version) {
            std::to_string(version & 0xFFFF);
 }
 
-bool obsRefusesModule(std::uint32_t obsVersion, std::uint32_t moduleVersion) {
+bool obsRefusesModule(std::uint32_t hostVersion, std::uint32_t moduleVersion) {
     constexpr std::uint32_t kMajorMinor = 0xFFFF0000u;
-    return obsVersion >= kFirstObsCheckingModuleVersion && (moduleVersion & kMajorMinor) > (obsVersion & kMajorMinor);
+    return hostVersion >= kFirstObsCheckingModuleVersion && (moduleVersion & kMajorMinor) > (hostVersion & kMajorMinor);
 }
 
 }  // namespace corvel::obstest

@@ -19,6 +19,6 @@ inline constexpr std::uint32_t kFirstObsCheckingModuleVersion = obsVersion(32, 0
 
 // From 32.0 on, OBS refuses a module whose libobs major.minor is newer than its own; earlier
 // versions load any module. The patch level never counts.
-bool obsRefusesModule(std::uint32_t obsVersion, std::uint32_t moduleVersion);
+bool obsRefusesModule(std::uint32_t hostVersion, std::uint32_t moduleVersion);
 
 }  // namespace corvel::obstest
