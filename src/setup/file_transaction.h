@@ -45,7 +45,8 @@ void WriteAndVerifyFile(const fs::path& path, const void* bytes, std::uint64_t c
 std::vector<std::uint8_t> ReadFileBytes(const fs::path& path);
 
 // Undoes every applied entry, last first. Returns "\r\n" + path for each target that could
-// not be restored ("" when all were). Sets `committed`.
+// not be restored ("" when all were); a target that still holds its backup's bytes counts as
+// restored. Sets `committed`.
 std::wstring RollBack(FileTransaction& transaction);
 
 // Raises "Close OBS Studio and your DAW, then retry. Cannot update:\r\n" + path + "\r\n" +
