@@ -107,6 +107,16 @@ std::string MachineState() {
     return out.str();
 }
 
+std::string MachineStateWithout(const fs::path& folder) {
+    const std::string prefix = Utf8(folder.wstring());
+    std::string filtered;
+    std::istringstream lines(MachineState());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) != 0) filtered += line + "\n";
+    }
+    return filtered;
+}
+
 std::wstring SetupSession::installAndAnswer() {
     if (!window->clickInstall()) {
         ADD_FAILURE() << "Install is disabled";

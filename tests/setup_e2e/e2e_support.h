@@ -50,6 +50,8 @@ std::vector<fs::path> BackupFolders();  // Backups\* in name order
 std::wstring RegistryState();
 // A picture of everything Setup may have changed: files with bytes under the install places and keys.
 std::string MachineState();
+// The same without the lines of the files below one folder (a failed run's backup folder).
+std::string MachineStateWithout(const fs::path& folder);
 
 // A started Setup with its window after the first detection.
 struct SetupSession {
