@@ -160,6 +160,13 @@ std::wstring RollBack(FileTransaction& transaction) {
     return failures;
 }
 
+std::wstring NotRestoredText(const std::wstring& notRestored, const fs::path& backupDir) {
+    if (notRestored.empty()) {
+        return {};
+    }
+    return L"\r\nSome files could not be restored. Backups: " + backupDir.wstring() + notRestored;
+}
+
 void CheckFilesNotInUse(const std::vector<InstallTarget>& targets) {
     for (const InstallTarget& target : targets) {
         CheckDestinationPath(target.destination);

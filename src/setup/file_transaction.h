@@ -49,6 +49,11 @@ std::vector<std::uint8_t> ReadFileBytes(const fs::path& path);
 // restored. Sets `committed`.
 std::wstring RollBack(FileTransaction& transaction);
 
+// The sentence a failure message ends with when RollBack could not restore every file:
+// "\r\nSome files could not be restored. Backups: " + backupDir + notRestored; "" when
+// notRestored is empty.
+std::wstring NotRestoredText(const std::wstring& notRestored, const fs::path& backupDir);
+
 // Raises "Close OBS Studio and your DAW, then retry. Cannot update:\r\n" + path + "\r\n" +
 // WindowsErrorText for the first existing destination that cannot be opened exclusively.
 void CheckFilesNotInUse(const std::vector<InstallTarget>& targets);
