@@ -144,6 +144,26 @@ SetupSession LaunchSetup(const fs::path& exe) {
     return session;
 }
 
+void InstallOnce() {
+    SetupSession setup = LaunchSetup();
+    ASSERT_EQ(setup.installAndAnswer(), kInstalledMessage);
+    setup.close();
+}
+
+std::wstring FailedInstall(SetupSession& setup) {
+    const std::wstring text = setup.installAndAnswer();
+    EXPECT_EQ(setup.window->statusText(), kFailedStatus);
+    EXPECT_TRUE(setup.window->installEnabled());
+    return text;
+}
+
+void ExpectPayloadInstalled(const std::vector<InstallTarget>& targets) {
+    for (const InstallTarget& target : targets) {
+        const std::string bytes(reinterpret_cast<const char*>(target.data), static_cast<std::size_t>(target.size));
+        EXPECT_TRUE(ReadWholeFile(target.destination) == bytes) << Utf8(target.destination.wstring());
+    }
+}
+
 ExclusiveHold::ExclusiveHold(const fs::path& file)
     : handle_(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                           nullptr)) {}

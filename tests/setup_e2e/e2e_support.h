@@ -14,6 +14,7 @@
 
 #include "driver/fake_obs.h"
 #include "driver/window_driver.h"
+#include "payload.h"
 
 namespace corvel::setup::e2e {
 
@@ -66,6 +67,15 @@ struct SetupSession {
     std::optional<DWORD> close();
 };
 SetupSession LaunchSetup(const fs::path& exe = SetupExe());
+
+// A Setup started, installed for its first entry and closed.
+void InstallOnce();
+// Clicks Install, expects the failure box and the window's state after a failure (the failure
+// status, Install enabled for another try) and returns the box's text.
+std::wstring FailedInstall(SetupSession& setup);
+
+// Every target's file holds exactly the target's bytes.
+void ExpectPayloadInstalled(const std::vector<InstallTarget>& targets);
 
 // Holds a file open with no sharing, as a program that has it in use would.
 class ExclusiveHold {

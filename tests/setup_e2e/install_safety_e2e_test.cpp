@@ -21,20 +21,6 @@ InstallPlan PlanFor(const fs::path& root, int major, bool portable) {
     return BuildInstallPlan(installation, ProgramFilesDir(), CommonFilesDir(), ProgramDataDir());
 }
 
-void InstallOnce() {
-    SetupSession setup = LaunchSetup();
-    ASSERT_EQ(setup.installAndAnswer(), kInstalledMessage);
-    setup.close();
-}
-
-// Clicks Install, expects the failure box and the state that lets the user try again.
-std::wstring FailedInstall(SetupSession& setup) {
-    const std::wstring text = setup.installAndAnswer();
-    EXPECT_EQ(setup.window->statusText(), kFailedStatus);
-    EXPECT_TRUE(setup.window->installEnabled());
-    return text;
-}
-
 void ExpectRestoredMessage(const std::wstring& text, const std::wstring& failure) {
     EXPECT_EQ(text.rfind(failure, 0), 0u) << Utf8(text);
     EXPECT_TRUE(text.ends_with(kRestored)) << Utf8(text);
@@ -99,7 +85,7 @@ TEST_F(SetupInstallSafety, InstallFromTheRunningUninstallerRestoresAndNamesNoFil
     setup.close();
 }
 
-// The check box set against the detected mode decides the layout, the log and the records.
+// The check box set against the detected mode decides the layout, the log and the product key.
 TEST_F(SetupInstallSafety, PortableCheckBoxSetOverAStandardObsInstallsThePortableLayout) {
     InstallStandardObs(StandardObsRoot(), ObsFiles(L"obs64_v33"));
     SetupSession setup = LaunchSetup();
@@ -112,28 +98,19 @@ TEST_F(SetupInstallSafety, PortableCheckBoxSetOverAStandardObsInstallsThePortabl
 
     const InstallPlan plan = PlanFor(StandardObsRoot(), 33, true);
     ASSERT_EQ(plan.obsModule.wstring(), L"C:\\OBS Studio 32\\plugins\\corvel-obs\\corvel-obs.dll");
-    for (const InstallTarget& target : ResolvePayloadTargets(plan)) {
-        EXPECT_EQ(ReadWholeFile(target.destination),
-                  std::string(reinterpret_cast<const char*>(target.data), static_cast<std::size_t>(target.size)))
-            << Utf8(target.destination.wstring());
-    }
+    ExpectPayloadInstalled(ResolvePayloadTargets(plan));
     EXPECT_TRUE(FilesBelow(ProgramDataDir() / L"obs-studio").empty()) << "nothing in the standard layout";
     EXPECT_NE(ReadWholeFile(InstallDir() / L"InstallData" / L"install.log").find("OBS 33.1.0 portable\n"),
               std::string::npos);
-    EXPECT_EQ(RegistryState(),
+    // The product key names the portable layout; the uninstall entry does not depend on it.
+    const std::wstring registry = RegistryState();
+    EXPECT_EQ(registry.substr(0, registry.find(std::wstring(L"[") + kUninstallEntryKey)),
               L"[SOFTWARE\\Corvel\\Tandrel]\n"
               L"InstallDir=C:\\Program Files\\Tandrel\n"
               L"OBSData=C:\\OBS Studio 32\\plugins\\corvel-obs\\data\n"
               L"OBSInstallRoot=C:\\OBS Studio 32\n"
               L"OBSModule=C:\\OBS Studio 32\\plugins\\corvel-obs\\corvel-obs.dll\n"
-              L"VST3Bundle=C:\\Program Files\\Common Files\\VST3\\CorvelDAWBridge.vst3\n"
-              L"[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tandrel]\n"
-              L"DisplayIcon=C:\\Program Files\\Tandrel\\Tandrel.ico\n"
-              L"DisplayName=Corvel - Tandrel\n"
-              L"DisplayVersion=12.6.2\n"
-              L"InstallLocation=C:\\Program Files\\Tandrel\n"
-              L"Publisher=Corvel\n"
-              L"UninstallString=\"C:\\Program Files\\Tandrel\\Tandrel_Uninstall.exe\" /uninstall\n");
+              L"VST3Bundle=C:\\Program Files\\Common Files\\VST3\\CorvelDAWBridge.vst3\n");
 }
 
 }  // namespace
