@@ -53,8 +53,7 @@ TEST_F(SetupInstallSafety, RefusedRegistryWriteRestoresTheFilesAndBothKeys) {
     EXPECT_EQ(ReadMachineString(kProductKey, L"OBSModule"), productKeyBefore);
     EXPECT_TRUE(fs::exists(PlanFor(StandardObsRoot(), 32, false).obsModule)) << "the deleted module is back";
     setup.close();
-    DeleteMachineKey(kUninstallEntryKey);
-}
+}  // the link goes with Setup's traces at the end of the test
 
 TEST_F(SetupInstallSafety, FileThatReadsBackOtherBytesFailsAndRestoresTheEarlierFiles) {
     InstallStandardObs(StandardObsRoot(), ObsFiles(L"obs64_v32"));
