@@ -123,29 +123,48 @@ void ApplyTarget(FileTransaction& transaction, const InstallTarget& target, bool
     }
 }
 
+namespace {
+
+bool SameBytes(const fs::path& a, const fs::path& b) noexcept {
+    try {
+        return ReadFileBytes(a) == ReadFileBytes(b);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Puts one entry's target back. A target whose copy-back fails but that still holds its
+// backup's bytes is as it was (the lock that refused the change also refuses the copy).
+bool RestoreEntry(const JournalEntry& entry) noexcept {
+    try {
+        if (!entry.existed) {
+            RemoveFile(entry.target);
+            return true;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return CopyFileOverwrite(entry.backupPath, entry.target) || SameBytes(entry.backupPath, entry.target);
+}
+
+}  // namespace
+
 std::wstring RollBack(FileTransaction& transaction) {
     std::wstring failures;
     for (auto entry = transaction.entries.rbegin(); entry != transaction.entries.rend(); ++entry) {
-        if (!entry->applied) {
-            continue;
-        }
-        bool restored = false;
-        try {
-            if (entry->existed) {
-                restored = CopyFileOverwrite(entry->backupPath, entry->target);
-            } else {
-                RemoveFile(entry->target);
-                restored = true;
-            }
-        } catch (const std::exception&) {
-            restored = false;
-        }
-        if (!restored) {
+        if (entry->applied && !RestoreEntry(*entry)) {
             failures += L"\r\n" + entry->target.native();
         }
     }
     transaction.committed = true;
     return failures;
+}
+
+std::wstring NotRestoredText(const std::wstring& notRestored, const fs::path& backupDir) {
+    if (notRestored.empty()) {
+        return {};
+    }
+    return L"\r\nSome files could not be restored. Backups: " + backupDir.wstring() + notRestored;
 }
 
 void CheckFilesNotInUse(const std::vector<InstallTarget>& targets) {

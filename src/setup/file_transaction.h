@@ -45,8 +45,14 @@ void WriteAndVerifyFile(const fs::path& path, const void* bytes, std::uint64_t c
 std::vector<std::uint8_t> ReadFileBytes(const fs::path& path);
 
 // Undoes every applied entry, last first. Returns "\r\n" + path for each target that could
-// not be restored ("" when all were). Sets `committed`.
+// not be restored ("" when all were); a target that still holds its backup's bytes counts as
+// restored. Sets `committed`.
 std::wstring RollBack(FileTransaction& transaction);
+
+// The sentence a failure message ends with when RollBack could not restore every file:
+// "\r\nSome files could not be restored. Backups: " + backupDir + notRestored; "" when
+// notRestored is empty.
+std::wstring NotRestoredText(const std::wstring& notRestored, const fs::path& backupDir);
 
 // Raises "Close OBS Studio and your DAW, then retry. Cannot update:\r\n" + path + "\r\n" +
 // WindowsErrorText for the first existing destination that cannot be opened exclusively.

@@ -89,7 +89,7 @@ std::wstring InstallFailureMessage(const std::wstring& failure, const std::wstri
     if (notRestored.empty()) {
         return failure + L"\r\nThe previous files have been restored.";
     }
-    return failure + L"\r\nSome files could not be restored. Backups: " + backupDir.wstring() + notRestored;
+    return failure + NotRestoredText(notRestored, backupDir);
 }
 
 void RunInstall() {

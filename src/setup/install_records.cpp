@@ -56,6 +56,11 @@ std::vector<fs::path> ReadPathList(const fs::path& file) {
         if (line.empty()) {
             continue;
         }
+        // A path ends at its first NUL for Windows: such a line would name another file than
+        // the one it records.
+        if (line.find('\0') != std::string_view::npos) {
+            ThrowRecordUnreadable(file, ERROR_INVALID_DATA);
+        }
         paths.emplace_back(WideFromUtf8(line));
     }
     return paths;

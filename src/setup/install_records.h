@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 // Reads a path list. A record that does not exist (the file or its folder missing) is the
 // empty list. A record that exists but cannot be opened or read completely raises
 // "Cannot read the installation record: " + path + CR LF + WindowsErrorText, so that a
-// shortened list is never written back. Invalid UTF-8 raises "Invalid UTF-8 path".
+// shortened list is never written back; so does a line holding a NUL character. Invalid
+// UTF-8 raises "Invalid UTF-8 path".
 // Accepts CR LF line ends, a last line without LF and empty lines.
 std::vector<fs::path> ReadPathList(const fs::path& file);
 

@@ -1,4 +1,6 @@
-// The sources in which Setup looks for OBS Studio, and the running-OBS test.
+// The sources in which Setup looks for OBS Studio, and the running-OBS test. Each family of
+// sources has a file of its own (obs_discovery_processes, _registry, _shortcuts, _steam);
+// DetectObsInstallations (obs_discovery.cpp) asks them in order into one list.
 #pragma once
 
 #include <cstdint>

@@ -48,6 +48,8 @@ fs::path ObsDestination(const InstallPlan& plan, const fs::path& relative) {
     if (rest.rfind(kLegacyDataPrefix, 0) == 0) {
         rest.erase(0, std::wcslen(kLegacyDataPrefix));
     }
+    // What follows "data/" is joined on its own: "data//x" or "data/D:/x" would leave obsData.
+    CheckRowPath(rest);
     return plan.obsData / rest;
 }
 

@@ -90,12 +90,17 @@ void WriteRegString(const std::wstring& subkey, const std::wstring& valueName, c
 }
 
 RegistrySnapshot::~RegistrySnapshot() {
-    if (committed) {
+    RestoreRegistry(*this);
+}
+
+void RestoreRegistry(RegistrySnapshot& snapshot) noexcept {
+    if (snapshot.committed) {
         return;
     }
-    for (const RegistryKeySnapshot& key : keys) {
+    for (const RegistryKeySnapshot& key : snapshot.keys) {
         RestoreKey(key);
     }
+    snapshot.committed = true;
 }
 
 RegistrySnapshot::RegistrySnapshot(RegistrySnapshot&& other) noexcept

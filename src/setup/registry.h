@@ -72,6 +72,10 @@ public:
     bool committed = false;
 };
 
+// Restores the keys now unless the snapshot is committed, then marks it committed so that
+// destruction does nothing more. Never raises.
+void RestoreRegistry(RegistrySnapshot& snapshot) noexcept;
+
 // Snapshot of the product key, then the uninstall entry. Raises "Cannot back up existing
 // installer registration." or "Cannot read existing installer registration.".
 RegistrySnapshot SnapshotSetupRegistry();

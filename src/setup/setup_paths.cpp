@@ -112,7 +112,8 @@ std::wstring LexicallyNormalText(const fs::path& path) {
     }
     const bool endsInElement = !parts.elements.empty() && (IsSeparator(text.back()) || parts.elements.back() == L"." ||
                                                            parts.elements.back() == L"..");
-    if (!kept.empty() && endsInElement) {
+    // As the path library does: a kept ".." takes no separator after it (..\.. stays ..\..).
+    if (!kept.empty() && kept.back() != L".." && endsInElement) {
         result.push_back(L'\\');
     }
     if (result.empty()) {

@@ -23,7 +23,8 @@ PathParts SplitPath(const std::wstring& text);
 
 // The lexically normal text: '/' becomes '\', "." elements go, an element followed by ".."
 // goes with it, runs of separators merge; the root name's separators become '\'. A path that
-// ends in a separator keeps one (C:\a\ stays C:\a\). The disk is not consulted.
+// ends in a separator keeps one (C:\a\ stays C:\a\), unless it ends in a kept ".." (..\ is
+// ..). The disk is not consulted.
 std::wstring LexicallyNormalText(const fs::path& path);
 
 // Absolute in the Windows sense: a drive with a root separator, a network path or a

@@ -39,6 +39,15 @@ UninstallRegistration ReadRegistration() {
     return registration;
 }
 
+// Both key trees are deleted, the second also when the first fails.
+void RemoveRegistration() {
+    const LSTATUS entryResult = RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallEntryKey);
+    const LSTATUS productResult = RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProductKey);
+    if (entryResult != ERROR_SUCCESS || productResult != ERROR_SUCCESS) {
+        ThrowMessage(L"Could not remove installation registration. The files will be restored.");
+    }
+}
+
 struct OwnRemoval {
     fs::path path;  // where the uninstaller is now
     bool scheduled = false;
@@ -107,10 +116,7 @@ std::wstring UninstallDoneMessage(bool removalScheduled, const fs::path& uninsta
 
 std::wstring UninstallFailureMessage(const std::wstring& failure, const std::wstring& notRestored,
                                      const fs::path& backupDir) {
-    if (notRestored.empty()) {
-        return failure;
-    }
-    return failure + L"\r\nSome files could not be restored. Backups: " + backupDir.wstring() + notRestored;
+    return failure + NotRestoredText(notRestored, backupDir);
 }
 
 void RunUninstall() {
@@ -150,34 +156,21 @@ void RunUninstall() {
     CheckFilesNotInUse(removals);
 
     const fs::path backupDir = registration.installDir / L"Backups" / (L"uninstall_" + BackupFolderStamp());
-    std::wstring failure;
-    std::wstring notRestored;
-    {
-        FileTransaction transaction(backupDir);
-        bool failed = false;
-        {
-            RegistrySnapshot snapshot = SnapshotSetupRegistry();
-            try {
-                for (const InstallTarget& removal : removals) {
-                    ApplyTarget(transaction, removal, true);
-                }
-                const LSTATUS entryResult = RegDeleteTreeW(HKEY_LOCAL_MACHINE, kUninstallEntryKey);
-                const LSTATUS productResult = RegDeleteTreeW(HKEY_LOCAL_MACHINE, kProductKey);
-                if (entryResult != ERROR_SUCCESS || productResult != ERROR_SUCCESS) {
-                    ThrowMessage(L"Could not remove installation registration. The files will be restored.");
-                }
-                transaction.committed = true;
-                snapshot.committed = true;
-            } catch (const std::exception& error) {
-                failure = ExceptionText(error);
-                failed = true;
-            }
-        }  // an uncommitted snapshot restores both keys here, before the files come back
-        if (failed) {
-            notRestored = RollBack(transaction);
-            ThrowMessage(UninstallFailureMessage(failure, notRestored, backupDir));
+    FileTransaction transaction(backupDir);
+    RegistrySnapshot snapshot = SnapshotSetupRegistry();
+    try {
+        for (const InstallTarget& removal : removals) {
+            ApplyTarget(transaction, removal, true);
         }
+        RemoveRegistration();
+    } catch (const std::exception& error) {
+        // The keys first, then the files: the reverse of the order they were taken in.
+        RestoreRegistry(snapshot);
+        const std::wstring notRestored = RollBack(transaction);
+        ThrowMessage(UninstallFailureMessage(ExceptionText(error), notRestored, backupDir));
     }
+    transaction.committed = true;
+    snapshot.committed = true;
 
     const OwnRemoval removal = ScheduleOwnRemoval(exePath, registration.installDir);
     MessageBoxW(nullptr, UninstallDoneMessage(removal.scheduled, removal.path).c_str(), kSetupCaption,

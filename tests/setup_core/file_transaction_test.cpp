@@ -133,6 +133,32 @@ TEST_F(FileTransactionTest, RollBackReportsWhatItCouldNotRestore) {
     EXPECT_TRUE(transaction.committed);
 }
 
+// A file held open by another program refuses the write and then the copy back; only one
+// whose bytes really differ from its backup is reported as not restored.
+TEST_F(FileTransactionTest, RollBackNamesOnlyHeldFilesThatDifferFromTheirBackup) {
+    const fs::path unchanged = temp / L"unchanged.exe";
+    const fs::path changed = temp / L"changed.txt";
+    WriteBytes(unchanged, kOld);
+    WriteBytes(changed, kOld);
+    FileTransaction transaction(backups);
+    ApplyTarget(transaction, Target(changed, kNew), false);
+    HANDLE changedHold = CreateFileW(changed.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE unchangedHold = CreateFileW(unchanged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(changedHold, INVALID_HANDLE_VALUE);
+    ASSERT_NE(unchangedHold, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(MessageOf([&] { ApplyTarget(transaction, Target(unchanged, kNew), false); }),
+              "Cannot write: " + test::Utf8(unchanged.native()));
+
+    const std::wstring failures = RollBack(transaction);
+    CloseHandle(changedHold);
+    CloseHandle(unchangedHold);
+    EXPECT_EQ(failures, L"\r\n" + changed.native());
+    EXPECT_EQ(ReadBytes(unchanged), kOld);
+    EXPECT_EQ(ReadBytes(changed), kNew);
+}
+
 TEST_F(FileTransactionTest, AFileHeldOpenIsInUseAndCannotBeWritten) {
     const fs::path held = temp / L"corvel-obs.dll";
     const fs::path missing = temp / L"missing.dll";

@@ -182,6 +182,29 @@ TEST(ResolvePayloadTargets, BadRowsFailEveryPlan) {
     }
 }
 
+// The part after "data/" is joined to obsData by itself: a root there would leave obsData
+// although the row as a whole is relative.
+TEST(ResolvePayloadTargets, DataRowsWhoseRemainderIsRootedAreRefused) {
+    const char* rows[] = {
+        "corvel-obs/data//x.txt",
+        "corvel-obs/data/D:/x.txt",
+        "corvel-obs/data/D:x.txt",
+        "corvel-obs/data/\\\\server\\share\\x.txt",
+        "corvel-obs/data\\\\x.txt",
+        "data/obs-plugins/corvel-obs//x.txt",
+        "data/obs-plugins/corvel-obs/C:/x.txt",
+    };
+    for (const char* row : rows) {
+        FixtureManifest fixture;
+        fixture.entries.push_back(PayloadEntry{"obs34", row, FixtureManifest::kBytes, 1});
+        EXPECT_EQ(MessageOf([&] { ResolvePayloadTargets(Plan(33, false), fixture.manifest()); }),
+                  test::Utf8(kInvalidPayloadPathMessage))
+            << row;
+        EXPECT_EQ(MessageOf([&] { ResolvePayloadTargets(Plan(32, false), fixture.manifest()); }), "")
+            << "a row of another layout is not joined: " << row;
+    }
+}
+
 TEST(ResolvePayloadTargets, IncompleteOrMisshapedPackages) {
     const std::string incomplete = test::Utf8(kIncompletePackageMessage);
     {

@@ -102,6 +102,14 @@ TEST(PathList, UnreadableRecordRaisesInsteadOfShrinking) {
         fs::create_directories(folder);
         EXPECT_EQ(MessageOf([&] { ReadPathList(folder); }).rfind("Cannot read the installation record: ", 0), 0u);
     }
+    {
+        // A NUL would cut the path short for every Windows call that takes it.
+        const fs::path tampered = temp / L"tampered.txt";
+        WriteBytes(tampered, std::string("C:\\a\nC:\\Windows") + '\0' + "\\Program Files\\Tandrel\\x.txt\n");
+        const std::string message = MessageOf([&] { ReadPathList(tampered); });
+        EXPECT_EQ(message.rfind("Cannot read the installation record: " + test::Utf8(tampered.native()) + "\r\n", 0), 0u)
+            << message;
+    }
     EXPECT_EQ(ReadPathList(record).size(), 2u) << "readable again";
 }
 

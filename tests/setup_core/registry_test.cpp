@@ -201,5 +201,20 @@ TEST_F(RegistryTest, CommittedSnapshotKeepsTheChanges) {
               L"C:\\Program Files\\Tandrel");
 }
 
+// A flow that must restore the keys before its files restores them at once; the snapshot then
+// leaves later changes alone.
+TEST_F(RegistryTest, RestoringNowLeavesNothingForDestruction) {
+    SetText(kUninstallEntryKey, L"DisplayVersion", L"12.6.1");
+    {
+        RegistrySnapshot snapshot = SnapshotSetupRegistry();
+        WriteRegString(kUninstallEntryKey, L"DisplayVersion", L"12.6.2");
+        RestoreRegistry(snapshot);
+        EXPECT_TRUE(snapshot.committed);
+        EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallEntryKey, L"DisplayVersion", KEY_WOW64_64KEY), L"12.6.1");
+        WriteRegString(kUninstallEntryKey, L"DisplayVersion", L"12.6.3");
+    }
+    EXPECT_EQ(ReadRegString(HKEY_LOCAL_MACHINE, kUninstallEntryKey, L"DisplayVersion", KEY_WOW64_64KEY), L"12.6.3");
+}
+
 }  // namespace
 }  // namespace corvel::setup

@@ -65,9 +65,21 @@ TEST(PathRules, LexicalNormalForm) {
         {L"\\\\server\\share\\a\\..", L"\\\\server\\share\\"},
         {L"a\\..\\..\\b", L"..\\b"},
         {L"", L""},
+        {L"..\\..", L"..\\.."},
+        {L"..\\", L".."},
+        {L"a\\..\\..\\", L".."},
+        {L"C:a\\..\\..", L"C:.."},
+        {L"a\\b\\..", L"a\\"},
+        {L"a\\..", L"."},
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(LexicallyNormalText(input), expected) << test::Utf8(input);
+        const std::wstring_view text(input);
+        const bool network = text.size() >= 2 && (text[0] == L'/' || text[0] == L'\\') &&
+                             (text[1] == L'/' || text[1] == L'\\');
+        if (!network) {  // the library's own form; it breaks network paths
+            EXPECT_EQ(LexicallyNormalText(input), fs::path(input).lexically_normal().native()) << test::Utf8(input);
+        }
     }
 }
 

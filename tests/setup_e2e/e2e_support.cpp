@@ -107,6 +107,16 @@ std::string MachineState() {
     return out.str();
 }
 
+std::string MachineStateWithout(const fs::path& folder) {
+    const std::string prefix = Utf8(folder.wstring());
+    std::string filtered;
+    std::istringstream lines(MachineState());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) != 0) filtered += line + "\n";
+    }
+    return filtered;
+}
+
 std::wstring SetupSession::installAndAnswer() {
     if (!window->clickInstall()) {
         ADD_FAILURE() << "Install is disabled";
@@ -132,6 +142,26 @@ SetupSession LaunchSetup(const fs::path& exe) {
     session.window = std::make_unique<SetupWindow>(session.program->processId());
     session.firstStatus = session.window->waitForDetection();
     return session;
+}
+
+void InstallOnce() {
+    SetupSession setup = LaunchSetup();
+    ASSERT_EQ(setup.installAndAnswer(), kInstalledMessage);
+    setup.close();
+}
+
+std::wstring FailedInstall(SetupSession& setup) {
+    const std::wstring text = setup.installAndAnswer();
+    EXPECT_EQ(setup.window->statusText(), kFailedStatus);
+    EXPECT_TRUE(setup.window->installEnabled());
+    return text;
+}
+
+void ExpectPayloadInstalled(const std::vector<InstallTarget>& targets) {
+    for (const InstallTarget& target : targets) {
+        const std::string bytes(reinterpret_cast<const char*>(target.data), static_cast<std::size_t>(target.size));
+        EXPECT_TRUE(ReadWholeFile(target.destination) == bytes) << Utf8(target.destination.wstring());
+    }
 }
 
 ExclusiveHold::ExclusiveHold(const fs::path& file)

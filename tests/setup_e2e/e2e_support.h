@@ -14,6 +14,7 @@
 
 #include "driver/fake_obs.h"
 #include "driver/window_driver.h"
+#include "payload.h"
 
 namespace corvel::setup::e2e {
 
@@ -50,6 +51,8 @@ std::vector<fs::path> BackupFolders();  // Backups\* in name order
 std::wstring RegistryState();
 // A picture of everything Setup may have changed: files with bytes under the install places and keys.
 std::string MachineState();
+// The same without the lines of the files below one folder (a failed run's backup folder).
+std::string MachineStateWithout(const fs::path& folder);
 
 // A started Setup with its window after the first detection.
 struct SetupSession {
@@ -64,6 +67,15 @@ struct SetupSession {
     std::optional<DWORD> close();
 };
 SetupSession LaunchSetup(const fs::path& exe = SetupExe());
+
+// A Setup started, installed for its first entry and closed.
+void InstallOnce();
+// Clicks Install, expects the failure box and the window's state after a failure (the failure
+// status, Install enabled for another try) and returns the box's text.
+std::wstring FailedInstall(SetupSession& setup);
+
+// Every target's file holds exactly the target's bytes.
+void ExpectPayloadInstalled(const std::vector<InstallTarget>& targets);
 
 // Holds a file open with no sharing, as a program that has it in use would.
 class ExclusiveHold {

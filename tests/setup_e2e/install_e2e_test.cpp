@@ -25,16 +25,6 @@ InstallPlan PlanFor(const ObsInstallation& installation) {
     return BuildInstallPlan(installation, ProgramFilesDir(), CommonFilesDir(), ProgramDataDir());
 }
 
-std::string Bytes(const InstallTarget& target) {
-    return std::string(reinterpret_cast<const char*>(target.data), static_cast<std::size_t>(target.size));
-}
-
-void ExpectPayloadInstalled(const std::vector<InstallTarget>& targets) {
-    for (const InstallTarget& target : targets) {
-        EXPECT_TRUE(ReadWholeFile(target.destination) == Bytes(target)) << Utf8(target.destination.wstring());
-    }
-}
-
 std::vector<fs::path> Destinations(const std::vector<InstallTarget>& targets) {
     std::vector<fs::path> paths;
     for (const InstallTarget& target : targets) paths.push_back(target.destination);

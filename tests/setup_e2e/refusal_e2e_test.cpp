@@ -13,21 +13,6 @@ namespace {
 
 using SetupRefusal = SetupE2E;
 
-void InstallOnce() {
-    SetupSession setup = LaunchSetup();
-    ASSERT_EQ(setup.installAndAnswer(), kInstalledMessage);
-    setup.close();
-}
-
-// The failure box's text after Install; the window then shows the failure status and lets
-// the user try again.
-std::wstring FailedInstall(SetupSession& setup) {
-    const std::wstring text = setup.installAndAnswer();
-    EXPECT_EQ(setup.window->statusText(), kFailedStatus);
-    EXPECT_TRUE(setup.window->installEnabled());
-    return text;
-}
-
 TEST_F(SetupRefusal, RunningObsIsRefusedBeforeAnythingIsWritten) {
     InstallStandardObs(StandardObsRoot(), ObsFiles(L"obs64_v32"));
     SetupSession setup = LaunchSetup();

@@ -170,6 +170,26 @@ void WriteMachineString(const std::wstring& subkey, const std::wstring& name, co
 void DeleteMachineKey(const std::wstring& subkey) {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, subkey.c_str());
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), KEY_WOW64_64KEY, 0);
+    HKEY link = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), REG_OPTION_OPEN_LINK, DELETE | KEY_WOW64_64KEY, &link) ==
+        ERROR_SUCCESS) {
+        RegDeleteKeyW(link, L"");
+        RegCloseKey(link);
+    }
+}
+
+void MakeBrokenMachineKeyLink(const std::wstring& subkey) {
+    DeleteMachineKey(subkey);
+    HKEY link = nullptr;
+    Check(RegCreateKeyExW(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                          nullptr, &link, nullptr),
+          "RegCreateKeyExW (link)");
+    const std::wstring target = L"\\Registry\\Machine\\SOFTWARE\\Corvel-missing\\Target";
+    const LSTATUS status = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK,
+                                          reinterpret_cast<const BYTE*>(target.data()),
+                                          static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+    RegCloseKey(link);
+    Check(status, "RegSetValueExW (link)");
 }
 
 void WriteUserString(const std::wstring& subkey, const std::wstring& name, const std::wstring& value) {

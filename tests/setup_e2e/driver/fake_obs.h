@@ -49,7 +49,11 @@ std::wstring ReadMachineString(const std::wstring& subkey, const std::wstring& n
 bool MachineKeyExists(const std::wstring& subkey);
 std::vector<std::wstring> MachineValueNames(const std::wstring& subkey);
 void WriteMachineString(const std::wstring& subkey, const std::wstring& name, const std::wstring& value);
+// Deletes the key, or the registry link of that name.
 void DeleteMachineKey(const std::wstring& subkey);
+// Puts a registry link in the key's place whose target does not exist: opening or creating
+// the key then fails with "file not found", as a damaged registry would.
+void MakeBrokenMachineKeyLink(const std::wstring& subkey);
 void WriteUserString(const std::wstring& subkey, const std::wstring& name, const std::wstring& value);
 void DeleteUserKey(const std::wstring& subkey);
 

@@ -104,6 +104,31 @@ std::optional<DWORD> RunningProgram::waitForExit(std::chrono::milliseconds wait)
     return code;
 }
 
+bool LoadLibraryInto(DWORD processId, const fs::path& dll) {
+    win::UniqueHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId));
+    if (!process) {
+        return false;
+    }
+    const std::wstring& path = dll.native();
+    const SIZE_T bytes = (path.size() + 1) * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(process.get(), nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (remote == nullptr) {
+        return false;
+    }
+    bool loaded = false;
+    // kernel32 lies at the same address in every process of the session.
+    const auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    if (WriteProcessMemory(process.get(), remote, path.c_str(), bytes, nullptr)) {
+        win::UniqueHandle thread(CreateRemoteThread(process.get(), nullptr, 0, loadLibrary, remote, 0, nullptr));
+        DWORD module = 0;  // the low half of the module handle: 0 when the load failed
+        loaded = thread && WaitForSingleObject(thread.get(), 30000) == WAIT_OBJECT_0 &&
+                 GetExitCodeThread(thread.get(), &module) && module != 0;
+    }
+    VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
+    return loaded;
+}
+
 std::optional<DWORD> RunAndWait(const fs::path& exe, const std::wstring& arguments, std::chrono::milliseconds wait) {
     RunningProgram program(exe, arguments);
     return program.waitForExit(wait);

@@ -38,6 +38,10 @@ private:
     DWORD processId_ = 0;
 };
 
+// Loads a DLL into a running process (a thread of its own calls LoadLibraryW there); true
+// when the DLL's initialisation succeeded.
+bool LoadLibraryInto(DWORD processId, const fs::path& dll);
+
 // Starts a program and waits for it (for tools such as wineboot).
 std::optional<DWORD> RunAndWait(const fs::path& exe, const std::wstring& arguments,
                                 std::chrono::milliseconds wait = kDefaultWait);
