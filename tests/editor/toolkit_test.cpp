@@ -4,7 +4,7 @@
 #include "vstgui/cframe.h"
 #include "vstgui/cgraphicspath.h"
 #include "vstgui/uidescription.h"
-#include "vstgui/vst3editor.h"
+#include "vstgui/aspectratiovst3editor.h"
 #include "vstgui/vstgui_init.h"
 
 #include <gtest/gtest.h>
