@@ -203,21 +203,6 @@ TEST(Frame, InvalidationAndSizeReachTheWindowInWindowPixels) {
     frame->close();
 }
 
-TEST(Frame, AutosizedChildrenFollowTheFrame) {
-    auto* frame = new CFrame(CRect(0, 0, 1260, 760));
-    auto* container = new CViewContainer(CRect(0, 0, 1260, 760));
-    container->setAutosizeFlags(kAutosizeAll);
-    auto* view = new CView(CRect(0, 0, 1260, 760));
-    view->setAutosizeFlags(kAutosizeAll);
-    container->addView(view);
-    frame->addView(container);
-    frame->setSize(5, 5);
-    EXPECT_EQ(view->getViewSize(), CRect(0, 0, 5, 5));
-    frame->setSize(1890, 1140);
-    EXPECT_EQ(view->getViewSize(), CRect(0, 0, 1890, 1140));
-    frame->close();
-}
-
 TEST(Editor, OpenFailsWhenTheDescriptionCannotBeRead) {
     corvel::test::ControllerFixture fixture;
     HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,

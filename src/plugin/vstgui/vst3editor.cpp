@@ -54,6 +54,9 @@ bool VST3Editor::open(void* parent, const PlatformType&) {
     const CRect size = templateView->getViewSize();
     templateSize_ = size.getSize();
     templateView->setViewSize(CRect(0, 0, size.getWidth(), size.getHeight()), false);
+    // The template fills the frame at every size the host gives it, and its autosized
+    // views with it.
+    templateView->setAutosizeFlags(kAutosizeAll);
 
     frame_ = new CFrame(CRect(0, 0, size.getWidth(), size.getHeight()));
     frame_->setZoom(getAbsScaleFactor());
