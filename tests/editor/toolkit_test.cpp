@@ -228,7 +228,7 @@ TEST(SizeNegotiation, ZoomLimitsAndWholePixels) {
     EXPECT_DOUBLE_EQ(fittingZoom({5040, 3040}, design, 1.0, std::nullopt, 0.5, 1.0), 4.0);
 
     EXPECT_EQ(clampToLimits({3000, 100}, limits, 1.0), CPoint(2520, 380));
-    EXPECT_EQ(clampToLimits({3000, 100}, limits, 1.5), CPoint(3780, 570));
+    EXPECT_EQ(clampToLimits({4000, 100}, limits, 1.5), CPoint(3780, 570));
     EXPECT_EQ(clampToLimits({1000, 700}, limits, 1.0), CPoint(1000, 700));
 
     const Steinberg::ViewRect down = wholePixelsRoundedDown({1889.9999999, 1140.7});

@@ -79,7 +79,7 @@ protected:
     virtual bool constrainSize(double& width, double& height) const;
     // Size of the template in frame units (zero until the description was read).
     const CPoint& templateSize() const { return templateSize_; }
-
+    // The limits set by setEditorSizeConstrains, none before.
     const std::optional<SizeLimits>& sizeLimits() const { return limits_; }
 
 private:
