@@ -12,7 +12,7 @@ fi
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${CORVEL_SCREEN_DISPLAY:-}" ]; then
   export CORVEL_SCREEN_DISPLAY=1
-  exec timeout 280 xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+  exec timeout 280 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
 fi
 program=$1
 output=$2
