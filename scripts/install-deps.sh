@@ -10,6 +10,9 @@ packages=(
   wine
   xvfb
   xauth
+  x11-apps             # xwd: the on-screen editor test's screenshots
+  x11-utils            # xwininfo: where its window lies on the display
+  mesa-vulkan-drivers  # software Vulkan: wine's renderer for that test
   libobs-dev
   juce-modules-source
   juce-modules-source-data

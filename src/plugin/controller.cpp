@@ -80,4 +80,9 @@ tresult PLUGIN_API Controller::getState(IBStream* state) { return writeStateReco
 
 IPlugView* PLUGIN_API Controller::createView(FIDString name) { return createEditorView(this, name); }
 
+VSTGUI::CView* Controller::createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes&,
+                                            const VSTGUI::IUIDescription*, VSTGUI::VST3Editor*) {
+    return createDashboardView(name, this);
+}
+
 }  // namespace CorvelRimo

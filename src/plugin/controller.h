@@ -5,10 +5,11 @@
 #include "settings.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
+#include "vstgui/vst3editor.h"
 
 namespace CorvelRimo {
 
-class Controller : public Steinberg::Vst::EditController {
+class Controller : public Steinberg::Vst::EditController, public VSTGUI::VST3EditorDelegate {
 public:
     static Steinberg::FUnknown* createInstance(void* context);
 
@@ -19,6 +20,9 @@ public:
     Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* state) SMTG_OVERRIDE;
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* state) SMTG_OVERRIDE;
     Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) SMTG_OVERRIDE;
+    // VST3EditorDelegate
+    VSTGUI::CView* createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes& attributes,
+                                    const VSTGUI::IUIDescription* description, VSTGUI::VST3Editor* editor) override;
 
     void settingsToParameters(const TransportSettings& settings);
     TransportSettings parametersToSettings() const;

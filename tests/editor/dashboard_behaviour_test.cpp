@@ -343,12 +343,22 @@ TEST(EditorFactory, ViewNamesAreMatchedExactly) {
     EXPECT_EQ(editor->attached(nullptr, Steinberg::kPlatformTypeHWND), Steinberg::kResultFalse);
     editor->release();
 
-    VSTGUI::CView* dashboard = createDashboardView("CorvelMainView", fixture.controller());
+    // The controller is the editor's delegate: it makes the dashboard for the template.
+    VSTGUI::VST3EditorDelegate& delegate = *fixture.controller();
+    const VSTGUI::UIAttributes noAttributes;
+    VSTGUI::CView* dashboard = delegate.createCustomView("CorvelMainView", noAttributes, nullptr, nullptr);
     ASSERT_NE(dashboard, nullptr);
     EXPECT_EQ(dashboard->getViewSize(), CRect(0, 0, 1260, 760));
+    auto* main = dynamic_cast<CorvelMainView*>(dashboard);
+    ASSERT_NE(main, nullptr);
+    // It edits this controller's parameters.
+    main->editParameter(kParamBufferMode, 0.5);
+    EXPECT_DOUBLE_EQ(fixture.controller()->getParamNormalized(kParamBufferMode), 0.5);
     dashboard->forget();
-    EXPECT_EQ(createDashboardView("CorvelMainViewX", fixture.controller()), nullptr);
-    EXPECT_EQ(createDashboardView(nullptr, fixture.controller()), nullptr);
+    for (const char* name : {"CorvelMainViewX", "corvelmainview", "CorvelMain", ""}) {
+        EXPECT_EQ(delegate.createCustomView(name, noAttributes, nullptr, nullptr), nullptr) << name;
+    }
+    EXPECT_EQ(delegate.createCustomView(nullptr, noAttributes, nullptr, nullptr), nullptr);
 }
 
 }  // namespace

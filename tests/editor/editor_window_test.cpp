@@ -4,6 +4,7 @@
 // and closed. Also the dashboard reading the producer's real telemetry section.
 #include "built_paths.h"
 #include "controller_fixture.h"
+#include "recording_plug_frame.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -20,35 +21,9 @@
 using namespace Steinberg;
 using corvel::vst3host::PluginInstance;
 using corvel::vst3host::PluginModule;
+using corvel::test::RecordingPlugFrame;
 
 namespace {
-
-// Answers the editor's resize requests the way a host does: resizes and calls onSize.
-class RecordingPlugFrame : public IPlugFrame {
-public:
-    std::vector<ViewRect> requests;
-    bool refuse = false;
-
-    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) SMTG_OVERRIDE {
-        requests.push_back(*newSize);
-        if (refuse) {
-            return kResultFalse;
-        }
-        ViewRect r = *newSize;
-        view->onSize(&r);
-        return kResultTrue;
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) SMTG_OVERRIDE {
-        if (FUnknownPrivate::iidEqual(iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 1; }
-    uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
-};
 
 SIZE clientSize(HWND window) {
     RECT r{};
@@ -144,7 +119,8 @@ TEST_F(EditorWindow, OpensAtDesignSizeAndResizesWithinItsLimits) {
     EXPECT_EQ(plugFrame.requests.back().getHeight(), 1520);
     expectWindowSize(2520, 1520);
 
-    // A size the host did not check is taken as it is; the dashboard scales to it.
+    // A size the host did not check is taken as it is (the dashboard follows it:
+    // EditorTemplate.EveryHostSizeReachesTheDashboard, and on screen dashboard_on_screen).
     ViewRect tiny(0, 0, 5, 5);
     EXPECT_EQ(view->onSize(&tiny), kResultOk);
     expectWindowSize(5, 5);

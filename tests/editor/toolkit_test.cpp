@@ -4,7 +4,8 @@
 #include "vstgui/cframe.h"
 #include "vstgui/cgraphicspath.h"
 #include "vstgui/uidescription.h"
-#include "vstgui/vst3editor.h"
+#include "vstgui/aspectratiovst3editor.h"
+#include "vstgui/size_negotiation.h"
 #include "vstgui/vstgui_init.h"
 
 #include <gtest/gtest.h>
@@ -203,19 +204,41 @@ TEST(Frame, InvalidationAndSizeReachTheWindowInWindowPixels) {
     frame->close();
 }
 
-TEST(Frame, AutosizedChildrenFollowTheFrame) {
-    auto* frame = new CFrame(CRect(0, 0, 1260, 760));
-    auto* container = new CViewContainer(CRect(0, 0, 1260, 760));
-    container->setAutosizeFlags(kAutosizeAll);
-    auto* view = new CView(CRect(0, 0, 1260, 760));
-    view->setAutosizeFlags(kAutosizeAll);
-    container->addView(view);
-    frame->addView(container);
-    frame->setSize(5, 5);
-    EXPECT_EQ(view->getViewSize(), CRect(0, 0, 5, 5));
-    frame->setSize(1890, 1140);
-    EXPECT_EQ(view->getViewSize(), CRect(0, 0, 1890, 1140));
-    frame->close();
+TEST(SizeNegotiation, ZoomLimitsAndWholePixels) {
+    const SizeLimits limits{{630, 380}, {2520, 1520}};
+    const CPoint design{1260, 760};
+    struct ZoomCase {
+        CPoint window;
+        double contentScale;
+        double zoom;
+    };
+    const ZoomCase zooms[] = {
+        {{1260, 760}, 1.0, 1.0},  {{1400, 760}, 1.0, 1.0},   {{945, 570}, 1.0, 0.75}, {{100, 100}, 1.0, 0.5},
+        {{9000, 9000}, 1.0, 2.0}, {{1890, 1140}, 1.5, 1.0}, {{0, 0}, 1.0, 0.5},
+    };
+    for (const ZoomCase& k : zooms) {
+        EXPECT_DOUBLE_EQ(fittingZoom(k.window, design, k.contentScale, limits, 0.5, 1.0), k.zoom)
+            << k.window.x << "x" << k.window.y << " at " << k.contentScale;
+    }
+    // Without a reference size, or with a window that gives no finite zoom: the fallback.
+    EXPECT_DOUBLE_EQ(fittingZoom({945, 570}, {0, 0}, 1.0, limits, 0.5, 1.25), 1.25);
+    EXPECT_DOUBLE_EQ(fittingZoom({1e308, 1e308}, design, 1e-308, std::nullopt, 0.5, 1.25), 1.25);
+    // Without limits only the minimum zoom holds.
+    EXPECT_DOUBLE_EQ(fittingZoom({100, 100}, design, 1.0, std::nullopt, 0.5, 1.0), 0.5);
+    EXPECT_DOUBLE_EQ(fittingZoom({5040, 3040}, design, 1.0, std::nullopt, 0.5, 1.0), 4.0);
+
+    EXPECT_EQ(clampToLimits({3000, 100}, limits, 1.0), CPoint(2520, 380));
+    EXPECT_EQ(clampToLimits({4000, 100}, limits, 1.5), CPoint(3780, 570));
+    EXPECT_EQ(clampToLimits({1000, 700}, limits, 1.0), CPoint(1000, 700));
+
+    const Steinberg::ViewRect down = wholePixelsRoundedDown({1889.9999999, 1140.7});
+    EXPECT_EQ(down.getWidth(), 1890);
+    EXPECT_EQ(down.getHeight(), 1140);
+    Steinberg::ViewRect rounded(10, 20, 0, 0);
+    resizeRounded(rounded, {944.5, 569.4});
+    EXPECT_EQ(rounded.left, 10);
+    EXPECT_EQ(rounded.getWidth(), 945);
+    EXPECT_EQ(rounded.getHeight(), 569);
 }
 
 TEST(Editor, OpenFailsWhenTheDescriptionCannotBeRead) {

@@ -15,17 +15,11 @@ inline constexpr double kEditorMinZoomFactor = 0.5;
 inline constexpr VSTGUI::CPoint kEditorMinSize{630, 380};
 inline constexpr VSTGUI::CPoint kEditorMaxSize{2520, 1520};
 
-// A new editor for the view type "editor" (exactly), else null.
+// A new editor for the view type "editor" (exactly), else null. The controller is the
+// editor's delegate when it is one.
 Steinberg::IPlugView* createEditorView(Steinberg::Vst::EditController* controller, Steinberg::FIDString name);
 
 // The dashboard for the custom view name "CorvelMainView" (exactly), else null.
 VSTGUI::CView* createDashboardView(VSTGUI::UTF8StringPtr name, Steinberg::Vst::EditController* controller);
-
-// The editor's template delegate: builds the dashboard for the editor's controller.
-class DashboardViewDelegate : public VSTGUI::VST3EditorDelegate {
-public:
-    VSTGUI::CView* createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes& attributes,
-                                    const VSTGUI::IUIDescription* description, VSTGUI::VST3Editor* editor) override;
-};
 
 }  // namespace CorvelRimo

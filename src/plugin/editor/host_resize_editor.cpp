@@ -2,6 +2,7 @@
 // the design size at the current scale when it opens and when the content scale changes.
 #include "corvel_main_view.h"
 #include "editor_factory.h"
+#include "vstgui/aspectratiovst3editor.h"
 
 #include <cstring>
 
@@ -10,8 +11,6 @@ using namespace Steinberg;
 namespace CorvelRimo {
 
 namespace {
-
-DashboardViewDelegate gDashboardDelegate;
 
 class HostResizeEditor : public VSTGUI::AspectRatioVST3Editor {
 public:
@@ -62,7 +61,7 @@ IPlugView* createEditorView(Vst::EditController* controller, FIDString name) {
     if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0) {
         return nullptr;
     }
-    auto* editor = new HostResizeEditor(controller, kEditorTemplateName, kEditorDescriptionFile, &gDashboardDelegate);
+    auto* editor = new HostResizeEditor(controller, kEditorTemplateName, kEditorDescriptionFile);
     editor->setMinZoomFactor(kEditorMinZoomFactor);
     editor->setEditorSizeConstrains(kEditorMinSize, kEditorMaxSize);
     return editor;
@@ -73,11 +72,6 @@ VSTGUI::CView* createDashboardView(VSTGUI::UTF8StringPtr name, Vst::EditControll
         return nullptr;
     }
     return new CorvelMainView(controller);
-}
-
-VSTGUI::CView* DashboardViewDelegate::createCustomView(VSTGUI::UTF8StringPtr name, const VSTGUI::UIAttributes&,
-                                                       const VSTGUI::IUIDescription*, VSTGUI::VST3Editor* editor) {
-    return createDashboardView(name, editor ? editor->getController() : nullptr);
 }
 
 }  // namespace CorvelRimo

@@ -7,11 +7,14 @@ endif()
 set(corvel_plugin_src "${CMAKE_CURRENT_LIST_DIR}/..")
 
 add_library(corvel_vstgui STATIC
+  ${corvel_plugin_src}/vstgui/aspectratiovst3editor.cpp
   ${corvel_plugin_src}/vstgui/cdrawcontext.cpp
   ${corvel_plugin_src}/vstgui/cframe.cpp
   ${corvel_plugin_src}/vstgui/cgraphicspath.cpp
   ${corvel_plugin_src}/vstgui/cview.cpp
   ${corvel_plugin_src}/vstgui/cviewcontainer.cpp
+  ${corvel_plugin_src}/vstgui/size_negotiation.cpp
+  ${corvel_plugin_src}/vstgui/template_builder.cpp
   ${corvel_plugin_src}/vstgui/uidescription.cpp
   ${corvel_plugin_src}/vstgui/vst3editor.cpp
   ${corvel_plugin_src}/vstgui/vstgui_init.cpp

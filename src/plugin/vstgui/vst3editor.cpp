@@ -1,20 +1,12 @@
 #include "vst3editor.h"
 
-#include "vstgui_init.h"
+#include "template_builder.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 
 using namespace Steinberg;
 
 namespace VSTGUI {
-
-namespace {
-
-bool sameSize(double a, double b) { return std::fabs(a - b) < 1e-9; }
-
-}  // namespace
 
 CView* VST3EditorDelegate::createCustomView(UTF8StringPtr, const UIAttributes&, const IUIDescription*, VST3Editor*) {
     return nullptr;
@@ -35,17 +27,9 @@ VST3Editor::VST3Editor(Vst::EditController* controller, UTF8StringPtr templateNa
 
 VST3Editor::~VST3Editor() { close(); }
 
-const UIDescription::Node* VST3Editor::loadTemplate(UIDescription& description) const {
-    const auto xml = loadResource(xmlFile_.c_str());
-    if (!xml || !description.parse(*xml)) {
-        return nullptr;
-    }
-    return description.findTemplate(templateName_);
-}
-
 bool VST3Editor::readTemplateSize() {
     UIDescription description;
-    const UIDescription::Node* node = loadTemplate(description);
+    const UIDescription::Node* node = loadTemplate(description, xmlFile_, templateName_);
     const auto size = node ? node->attributes.getPointAttribute("size") : std::nullopt;
     if (!size) {
         return false;
@@ -54,67 +38,25 @@ bool VST3Editor::readTemplateSize() {
     return true;
 }
 
-CView* VST3Editor::createView(const UIDescription::Node& node, const UIDescription& description) {
-    const UIAttributes& attributes = node.attributes;
-    const std::string* className = attributes.getAttributeValue("class");
-    const std::string* customName = attributes.getAttributeValue("custom-view-name");
-    const CPoint origin = attributes.getPointAttribute("origin").value_or(CPoint{});
-    const CPoint size = attributes.getPointAttribute("size").value_or(CPoint{});
-    const CRect rect(origin, size);
-
-    CView* view = nullptr;
-    if (customName && delegate_) {
-        view = delegate_->createCustomView(customName->c_str(), attributes, &description, this);
-    }
-    if (!view && className) {
-        if (*className == "CViewContainer") {
-            auto* container = new CViewContainer(rect);
-            if (const std::string* color = attributes.getAttributeValue("background-color")) {
-                container->setBackgroundColor(parseColor(*color).value_or(kBlackCColor));
-            }
-            for (const UIDescription::Node& child : node.children) {
-                if (child.name != "view") {
-                    continue;
-                }
-                if (CView* childView = createView(child, description)) {
-                    container->addView(childView);
-                }
-            }
-            view = container;
-        } else if (*className == "CView") {
-            view = new CView(rect);
-        }
-    }
-    if (!view) {
-        return nullptr;
-    }
-    if (attributes.hasAttribute("origin") || attributes.hasAttribute("size")) {
-        view->setViewSize(rect, false);
-    }
-    if (const std::string* autosize = attributes.getAttributeValue("autosize")) {
-        view->setAutosizeFlags(parseAutosize(*autosize));
-    }
-    view->setMouseEnabled(attributes.getBooleanAttribute("mouse-enabled", view->getMouseEnabled()));
-    view->setTransparency(attributes.getBooleanAttribute("transparent", view->getTransparency()));
-    return view;
-}
-
 bool VST3Editor::open(void* parent, const PlatformType&) {
     if (frame_) {
         return false;
     }
     UIDescription description;
-    const UIDescription::Node* node = loadTemplate(description);
+    const UIDescription::Node* node = loadTemplate(description, xmlFile_, templateName_);
     if (!node) {
         return false;
     }
-    CView* templateView = createView(*node, description);
+    CView* templateView = buildView(*node, description, delegate_, this);
     if (!templateView) {
         return false;
     }
     const CRect size = templateView->getViewSize();
     templateSize_ = size.getSize();
     templateView->setViewSize(CRect(0, 0, size.getWidth(), size.getHeight()), false);
+    // The template fills the frame at every size the host gives it, and its autosized
+    // views with it.
+    templateView->setAutosizeFlags(kAutosizeAll);
 
     frame_ = new CFrame(CRect(0, 0, size.getWidth(), size.getHeight()));
     frame_->setZoom(getAbsScaleFactor());
@@ -139,7 +81,7 @@ void VST3Editor::close() {
 }
 
 void VST3Editor::setZoomFactor(double factor) {
-    if (!(factor > 0) || sameSize(factor, zoomFactor_)) {
+    if (!(factor > 0) || sameCoord(factor, zoomFactor_)) {
         return;
     }
     zoomFactor_ = factor;
@@ -152,9 +94,7 @@ bool VST3Editor::setEditorSizeConstrains(const CPoint& newMinimumSize, const CPo
     if (newMinimumSize.x > newMaximumSize.x || newMinimumSize.y > newMaximumSize.y) {
         return false;
     }
-    minSize_ = newMinimumSize;
-    maxSize_ = newMaximumSize;
-    hasConstraints_ = true;
+    limits_ = SizeLimits{newMinimumSize, newMaximumSize};
     if (frame_) {
         // Keep an open editor within the new limits.
         const CRect window = frame_->windowSize();
@@ -164,20 +104,18 @@ bool VST3Editor::setEditorSizeConstrains(const CPoint& newMinimumSize, const CPo
 }
 
 void VST3Editor::getEditorSizeConstrains(CPoint& minimumSize, CPoint& maximumSize) const {
-    minimumSize = minSize_;
-    maximumSize = maxSize_;
+    minimumSize = limits_ ? limits_->minimum : CPoint{};
+    maximumSize = limits_ ? limits_->maximum : CPoint{};
 }
 
 bool VST3Editor::constrainSize(double& width, double& height) const {
-    if (!hasConstraints_) {
+    if (!limits_) {
         return false;
     }
-    const double k = contentScaleFactor_;
-    const double w = std::clamp(width, minSize_.x * k, maxSize_.x * k);
-    const double h = std::clamp(height, minSize_.y * k, maxSize_.y * k);
-    const bool changed = !sameSize(w, width) || !sameSize(h, height);
-    width = w;
-    height = h;
+    const CPoint fitted = clampToLimits(CPoint(width, height), *limits_, contentScaleFactor_);
+    const bool changed = !sameCoord(fitted.x, width) || !sameCoord(fitted.y, height);
+    width = fitted.x;
+    height = fitted.y;
     return changed;
 }
 
@@ -188,10 +126,7 @@ bool VST3Editor::requestResize(const CPoint& newSize) {
     double width = newSize.x;
     double height = newSize.y;
     constrainSize(width, height);
-    // Whole pixels, rounded down; a hair below a whole number (1889.9999...) is that number.
-    constexpr double kPixelTolerance = 1e-6;
-    ViewRect r(0, 0, static_cast<int32>(std::floor(width + kPixelTolerance)),
-               static_cast<int32>(std::floor(height + kPixelTolerance)));
+    ViewRect r = wholePixelsRoundedDown(CPoint(width, height));
     return plugFrame->resizeView(this, &r) == kResultTrue;
 }
 
@@ -226,7 +161,7 @@ tresult PLUGIN_API VST3Editor::onSize(ViewRect* newSize) {
 }
 
 tresult PLUGIN_API VST3Editor::canResize() {
-    return hasConstraints_ && !(minSize_ == maxSize_) ? kResultTrue : kResultFalse;
+    return limits_ && !(limits_->minimum == limits_->maximum) ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API VST3Editor::checkSizeConstraint(ViewRect* rect) {
@@ -236,8 +171,7 @@ tresult PLUGIN_API VST3Editor::checkSizeConstraint(ViewRect* rect) {
     double width = rect->getWidth();
     double height = rect->getHeight();
     constrainSize(width, height);
-    rect->right = rect->left + static_cast<int32>(std::lround(width));
-    rect->bottom = rect->top + static_cast<int32>(std::lround(height));
+    resizeRounded(*rect, CPoint(width, height));
     return kResultTrue;
 }
 
@@ -250,93 +184,6 @@ tresult PLUGIN_API VST3Editor::setContentScaleFactor(ScaleFactor factor) {
         frame_->setZoom(getAbsScaleFactor());
     }
     return kResultTrue;
-}
-
-CPoint AspectRatioVST3Editor::referenceSize() const {
-    if (referenceSize_.x > 0 && referenceSize_.y > 0) {
-        return referenceSize_;
-    }
-    return templateSize();
-}
-
-bool AspectRatioVST3Editor::open(void* parent, const PlatformType& platformType) {
-    rememberedZoom_ = getZoomFactor();
-    if (!VST3Editor::open(parent, platformType) || !getFrame()) {
-        return false;
-    }
-    const CRect window = getFrame()->windowSize();
-    const double scale = rememberedZoom_ * getContentScaleFactor();
-    referenceSize_ = CPoint(window.getWidth() / scale, window.getHeight() / scale);
-    return true;
-}
-
-double AspectRatioVST3Editor::fittingZoom(double width, double height) const {
-    const CPoint ref = referenceSize();
-    const double k = getContentScaleFactor();
-    if (!(ref.x > 0) || !(ref.y > 0)) {
-        return getZoomFactor();
-    }
-    // The largest zoom whose window fits into the size asked for.
-    double zoom = std::min(width / (ref.x * k), height / (ref.y * k));
-    CPoint minSize;
-    CPoint maxSize;
-    getEditorSizeConstrains(minSize, maxSize);
-    double lowest = minZoomFactor_;
-    double highest = 1e9;
-    if (maxSize.x > 0 && maxSize.y > 0) {
-        lowest = std::max({lowest, minSize.x / ref.x, minSize.y / ref.y});
-        highest = std::min(maxSize.x / ref.x, maxSize.y / ref.y);
-    }
-    if (!std::isfinite(zoom)) {
-        zoom = getZoomFactor();
-    }
-    return std::clamp(zoom, lowest, std::max(lowest, highest));
-}
-
-bool AspectRatioVST3Editor::constrainSize(double& width, double& height) const {
-    const CPoint ref = referenceSize();
-    if (!(ref.x > 0) || !(ref.y > 0)) {
-        return VST3Editor::constrainSize(width, height);
-    }
-    const double zoom = fittingZoom(width, height);
-    const double k = getContentScaleFactor();
-    const double w = ref.x * zoom * k;
-    const double h = ref.y * zoom * k;
-    const bool changed = !sameSize(w, width) || !sameSize(h, height);
-    width = w;
-    height = h;
-    return changed;
-}
-
-tresult PLUGIN_API AspectRatioVST3Editor::checkSizeConstraint(ViewRect* rect) {
-    if (!rect) {
-        return kInvalidArgument;
-    }
-    const double zoom = fittingZoom(rect->getWidth(), rect->getHeight());
-    const CPoint ref = referenceSize();
-    const double k = getContentScaleFactor();
-    rect->right = rect->left + static_cast<int32>(std::lround(ref.x * zoom * k));
-    rect->bottom = rect->top + static_cast<int32>(std::lround(ref.y * zoom * k));
-    rememberedZoom_ = zoom;
-    return kResultTrue;
-}
-
-tresult PLUGIN_API AspectRatioVST3Editor::canResize() { return kResultTrue; }
-
-tresult PLUGIN_API AspectRatioVST3Editor::onSize(ViewRect* newSize) {
-    if (getFrame() && getFrame()->isOpen()) {
-        setZoomFactor(rememberedZoom_);
-        return kResultTrue;
-    }
-    return VST3Editor::onSize(newSize);
-}
-
-tresult PLUGIN_API AspectRatioVST3Editor::setContentScaleFactor(ScaleFactor factor) {
-    const tresult result = VST3Editor::setContentScaleFactor(factor);
-    if (getFrame() && getFrame()->isOpen()) {
-        setZoomFactor(rememberedZoom_);
-    }
-    return result;
 }
 
 }  // namespace VSTGUI

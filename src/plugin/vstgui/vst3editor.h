@@ -1,14 +1,17 @@
 // A VST3 editor (IPlugView) built from a template of the UI description file: it owns
-// the frame, negotiates its size with the host within the size constraints, and zooms
-// the frame by zoom factor x content scale factor.
+// the frame, whose template view fills it at every size, answers the host's size calls
+// by the rules of size_negotiation.h, and zooms the frame by zoom factor x content scale
+// factor.
 #pragma once
 
 #include "cframe.h"
+#include "size_negotiation.h"
 #include "uidescription.h"
 
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include <optional>
 #include <string>
 
 namespace VSTGUI {
@@ -76,11 +79,10 @@ protected:
     virtual bool constrainSize(double& width, double& height) const;
     // Size of the template in frame units (zero until the description was read).
     const CPoint& templateSize() const { return templateSize_; }
+    // The limits set by setEditorSizeConstrains, none before.
+    const std::optional<SizeLimits>& sizeLimits() const { return limits_; }
 
 private:
-    CView* createView(const UIDescription::Node& node, const UIDescription& description);
-    // The template node of the description file, or null when it cannot be read.
-    const UIDescription::Node* loadTemplate(UIDescription& description) const;
     bool readTemplateSize();
 
     std::string templateName_;
@@ -88,39 +90,9 @@ private:
     VST3EditorDelegate* delegate_;
     CFrame* frame_ = nullptr;
     CPoint templateSize_;
-    CPoint minSize_;
-    CPoint maxSize_;
-    bool hasConstraints_ = false;
+    std::optional<SizeLimits> limits_;
     double zoomFactor_ = 1.0;
     double contentScaleFactor_ = 1.0;
-};
-
-// An editor that keeps the template's aspect ratio when the host resizes it, zooming the
-// frame to the new size instead of laying it out anew.
-class AspectRatioVST3Editor : public VST3Editor {
-public:
-    using VST3Editor::VST3Editor;
-
-    void setMinZoomFactor(double factor) { minZoomFactor_ = factor; }
-    double getMinZoomFactor() const { return minZoomFactor_; }
-
-    bool open(void* parent, const PlatformType& platformType = PlatformType::kHWND) override;
-    Steinberg::tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API canResize() SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) SMTG_OVERRIDE;
-    Steinberg::tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) SMTG_OVERRIDE;
-
-protected:
-    bool constrainSize(double& width, double& height) const override;
-
-private:
-    // The zoom that fits a window size, within the limits.
-    double fittingZoom(double width, double height) const;
-    CPoint referenceSize() const;
-
-    double minZoomFactor_ = 0.5;
-    double rememberedZoom_ = 1.0;
-    CPoint referenceSize_;
 };
 
 }  // namespace VSTGUI

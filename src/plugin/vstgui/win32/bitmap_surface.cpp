@@ -36,9 +36,11 @@ bool BitmapSurface::paint(const std::function<void(CDrawContext&)>& painter, dou
     return SUCCEEDED(target_->EndDraw());
 }
 
-bool BitmapSurface::savePng(const std::wstring& path) const {
+namespace {
+
+bool encodePng(IWICBitmapSource* source, const std::wstring& path) {
     IWICImagingFactory* wic = wicFactory();
-    if (!wic || !bitmap_) {
+    if (!wic || !source) {
         return false;
     }
     ComPtr<IWICStream> stream;
@@ -52,9 +54,28 @@ bool BitmapSurface::savePng(const std::wstring& path) const {
            SUCCEEDED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) &&
            SUCCEEDED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) &&
            SUCCEEDED(encoder->CreateNewFrame(frame.put(), nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-           SUCCEEDED(bitmap_->GetSize(&width, &height)) && SUCCEEDED(frame->SetSize(width, height)) &&
-           SUCCEEDED(frame->SetPixelFormat(&format)) && SUCCEEDED(frame->WriteSource(bitmap_.get(), nullptr)) &&
+           SUCCEEDED(source->GetSize(&width, &height)) && SUCCEEDED(frame->SetSize(width, height)) &&
+           SUCCEEDED(frame->SetPixelFormat(&format)) && SUCCEEDED(frame->WriteSource(source, nullptr)) &&
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+}  // namespace
+
+bool BitmapSurface::savePng(const std::wstring& path) const { return encodePng(bitmap_.get(), path); }
+
+bool savePixelsAsPng(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height, const std::wstring& path) {
+    IWICImagingFactory* wic = wicFactory();
+    if (!wic || width == 0 || height == 0 || pixels.size() != static_cast<size_t>(width) * height) {
+        return false;
+    }
+    ComPtr<IWICBitmap> bitmap;
+    if (FAILED(wic->CreateBitmapFromMemory(width, height, GUID_WICPixelFormat32bppPBGRA, width * 4,
+                                           static_cast<UINT>(pixels.size() * 4),
+                                           reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.data())),
+                                           bitmap.put()))) {
+        return false;
+    }
+    return encodePng(bitmap.get(), path);
 }
 
 }  // namespace VSTGUI::win32

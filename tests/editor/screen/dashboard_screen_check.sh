@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs dashboard_screen on a display of its own and takes the screenshots it asks for:
+#   dashboard_screen_check.sh <dashboard_screen.exe> <output folder> <wine prefix>
+# Its own Xvfb, wine prefix and wineserver: other tests' windows cannot cover the editor,
+# and the wineserver takes this display from its first process on. Direct2D window
+# targets reach the screen under wine only with its Vulkan renderer (software Vulkan).
+set -euo pipefail
+if [ "$#" -ne 3 ]; then
+  echo "usage: $0 <dashboard_screen.exe> <output folder> <wine prefix>" >&2
+  exit 2
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${CORVEL_SCREEN_DISPLAY:-}" ]; then
+  export CORVEL_SCREEN_DISPLAY=1
+  exec timeout 280 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
+fi
+program=$1
+output=$2
+mkdir -p "$output"
+
+. "$here/../../../scripts/wine-env.sh"
+corvel_wine_prefix "$3"
+corvel_wineserver_start
+trap corvel_wineserver_stop EXIT
+export WINE_D3D_CONFIG=renderer=vulkan
+
+shot="$output/display.xwd"
+coproc SCREEN { timeout 200 wine "$program" "Z:$output" 2>&1; }
+screen_pid=$SCREEN_PID
+exec {from_program}<&"${SCREEN[0]}" {to_program}>&"${SCREEN[1]}"
+while IFS= read -r line <&"$from_program"; do
+  line=${line%$'\r'}
+  case "$line" in
+    "capture "*)
+      title=${line#capture }
+      info=$(timeout 20 xwininfo -name "$title" 2>&1 || true)
+      left=$(sed -n 's/^ *Absolute upper-left X: *\(-\?[0-9]*\)$/\1/p' <<<"$info")
+      top=$(sed -n 's/^ *Absolute upper-left Y: *\(-\?[0-9]*\)$/\1/p' <<<"$info")
+      width=$(sed -n 's/^ *Width: *\([0-9]*\)$/\1/p' <<<"$info")
+      height=$(sed -n 's/^ *Height: *\([0-9]*\)$/\1/p' <<<"$info")
+      if [ -z "$left" ] || [ -z "$top" ] || [ -z "$width" ] || [ -z "$height" ]; then
+        echo "no window \"$title\" on the display: $info"
+        echo "none" >&"$to_program"
+        continue
+      fi
+      rm -f "$shot"
+      timeout 20 xwd -root -silent >"$shot"
+      echo "screenshot of \"$title\": ${width}x${height} at $left,$top"
+      echo "$left $top $width $height $shot" >&"$to_program"
+      ;;
+    *)
+      echo "$line"
+      ;;
+  esac
+done
+exec {to_program}>&-
+status=0
+wait "$screen_pid" || status=$?
+rm -f "$shot"
+exit "$status"
