@@ -9,6 +9,8 @@
 // target for 512-frame blocks) with a pause between bursts, so the sender thread keeps up
 // and blocks do not take the drop or trim path (the local drops are printed at the end).
 #include "processor.h"
+#include "processor_access.h"
+#include "processor_access.h"
 #include "ring_consumer.h"
 #include "vst3_host.h"
 
@@ -23,6 +25,8 @@
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 using CorvelRimo::Processor;
+using CorvelRimo::ProcessorTestAccess;
+using CorvelRimo::ProcessorTestAccess;
 
 namespace {
 
@@ -107,7 +111,7 @@ int main() {
     corvel::test::RingConsumer consumer;
     std::atomic<bool> consuming{true};
     std::thread consumerThread;
-    if (!realtime.processor.transportProducer().running || !consumer.attach(2000)) {
+    if (!ProcessorTestAccess::producer(realtime.processor).running || !consumer.attach(2000)) {
         std::fprintf(stderr, "the producer did not start or no consumer could attach\n");
         return 1;
     }
@@ -118,15 +122,15 @@ int main() {
             consumer.poll(frames, 5);
         }
     });
-    while (!realtime.processor.transportProducer().receiverConnected) {
+    while (!ProcessorTestAccess::producer(realtime.processor).receiverConnected) {
         Sleep(5);
     }
-    const bool avx2 = realtime.processor.usesAvx2();
-    const auto dropsBefore = realtime.processor.transportProducer().localDrops.load();
+    const bool avx2 = ProcessorTestAccess::usesAvx2(realtime.processor);
+    const auto dropsBefore = ProcessorTestAccess::producer(realtime.processor).localDrops.load();
     const double avx2Ns = avx2 ? realtime.run() : 0.0;
-    realtime.processor.setAvx2Allowed(false);
+    ProcessorTestAccess::forbidAvx2(realtime.processor);
     const double scalarNs = realtime.run();
-    const auto drops = realtime.processor.transportProducer().localDrops.load() - dropsBefore;
+    const auto drops = ProcessorTestAccess::producer(realtime.processor).localDrops.load() - dropsBefore;
     consuming = false;
     consumerThread.join();
 
