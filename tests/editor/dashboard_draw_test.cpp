@@ -118,7 +118,7 @@ TEST_F(DashboardDraw, WithoutProducerShowsTheWaitingStates) {
     EXPECT_TRUE(hasText(c, "None", kColorGood));  // transport error cell
     expectText(c, "GOOD", kColorGood);
     EXPECT_EQ(c.texts("0 / 0").size(), 2u);  // drops / skips and queue / target
-    EXPECT_EQ(c.texts("0").size(), 2u);  // underruns cell and the BUF chip
+    EXPECT_EQ(c.texts("0").size(), 4u);  // underruns cell, BUF chip and the two meter scales
     expectText(c, "-", kColorText);      // SR chip
     expectText(c, "OFFLINE", kColorTextSecondary);
     // Defaults of the parameters: Auto mode, 48 kHz override in the dimmed colour.
