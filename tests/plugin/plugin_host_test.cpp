@@ -250,6 +250,52 @@ TEST_F(PluginHost, NormalizedValuesAreClampedOnTheControllerToo) {
     EXPECT_EQ(parsed, 1.0);
 }
 
+// A host that parses a typed text learns when it held no value: the value stays and the
+// answer is kResultFalse, not a success that changed nothing.
+TEST_F(PluginHost, TextsWithoutAValueAreRefused) {
+    PluginInstance plugin(*module);
+    IEditController* controller = plugin.controller();
+    struct Case {
+        ParamID id;
+        const char* text;
+        tresult result;
+        double value;  // what the parse gives, or the untouched 0.5 on refusal
+    };
+    const Case cases[] = {
+        {101, "abc", kResultFalse, 0.5}, {102, "Auto", kResultFalse, 0.5}, {103, "-", kResultFalse, 0.5},
+        {104, "", kResultFalse, 0.5},    {101, "   ", kResultFalse, 0.5},  {104, "0.25", kResultTrue, 0.25},
+        {103, " 0.5 frames", kResultTrue, 0.5}, {102, "-3", kResultTrue, 0.0}, {101, "nan", kResultTrue, 0.0},
+        {100, "Safe", kResultTrue, 0.75}, {100, "safe", kResultFalse, 0.5}, {106, "96 kHz", kResultTrue, 0.5},
+        {105, "", kResultFalse, 0.5},
+    };
+    for (const Case& c : cases) {
+        String128 typed{};
+        UString(typed, str16BufferSize(String128)).fromAscii(c.text);
+        ParamValue parsed = 0.5;
+        EXPECT_EQ(controller->getParamValueByString(c.id, typed, parsed), c.result) << c.id << " \"" << c.text << "\"";
+        EXPECT_EQ(parsed, c.value) << c.id << " \"" << c.text << "\"";
+    }
+}
+
+TEST_F(PluginHost, PlainValuesBecomeNormalizedValuesWithinZeroAndOne) {
+    PluginInstance plugin(*module);
+    IEditController* controller = plugin.controller();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        ParamID id;
+        double plain;
+        double normalized;
+    };
+    const Case cases[] = {
+        {104, 1e9, 1.0}, {104, nan, 0.0},  {101, -0.25, 0.0}, {102, 0.25, 0.25}, {103, 1.0, 1.0},
+        {106, -3.0, 0.0}, {106, 3.0, 0.5}, {106, 60.0, 1.0},  {106, nan, 0.0},   {100, 2.0, 0.5},
+        {100, -1.0, 0.0}, {105, 5.0, 1.0}, {105, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(controller->plainParamToNormalized(c.id, c.plain), c.normalized) << c.id << " " << c.plain;
+    }
+}
+
 TEST_F(PluginHost, ControllerShowsAndSavesTheRecordItIsGiven) {
     PluginInstance plugin(*module);
     IEditController* controller = plugin.controller();
