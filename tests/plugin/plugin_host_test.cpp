@@ -168,6 +168,73 @@ TEST_F(PluginHost, BundleFilesAgreeWithTheFactory) {
     EXPECT_NE(json.find("\"Sub Categories\": [\r\n        \"Fx\",\r\n        \"OnlyRT\",\r\n      ],"), std::string::npos);
 }
 
+// The two text files of the bundle, byte for byte: the UI description with LF line ends
+// and a final LF, the module information with CRLF line ends and none after the final brace.
+TEST_F(PluginHost, BundleTextFilesHoldExactlyTheirExpectedText) {
+    const std::string uidesc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<vstgui-ui-description version=\"1\">\n"
+        "    <template background-color=\"~ BlackCColor\" class=\"CViewContainer\" mouse-enabled=\"true\" "
+        "name=\"Editor\" origin=\"0, 0\" size=\"1260, 760\" transparent=\"false\">\n"
+        "        <view autosize=\"left right top bottom \" class=\"CView\" custom-view-name=\"CorvelMainView\" "
+        "mouse-enabled=\"true\" origin=\"0, 0\" size=\"1260, 760\" transparent=\"false\"/>\n"
+        "    </template>\n"
+        "</vstgui-ui-description>\n";
+    const std::vector<std::string> moduleInfoLines = {
+        "{",
+        "  \"Name\": \"CorvelDAWBridge\",",
+        "  \"Version\": \"0.13.2\",",
+        "  \"Factory Info\": {",
+        "    \"Vendor\": \"Corvel\",",
+        "    \"URL\": \"https://corvel.example\",",
+        "    \"E-Mail\": \"\",",
+        "    \"Flags\": {",
+        "      \"Unicode\": true,",
+        "      \"Classes Discardable\": false,",
+        "      \"Component Non Discardable\": false,",
+        "    },",
+        "  },",
+        "  \"Classes\": [",
+        "    {",
+        "      \"CID\": \"67D4B1E2F42A4B19B8A12ED131C09A73\",",
+        "      \"Category\": \"Audio Module Class\",",
+        "      \"Name\": \"Corvel DAW Bridge\",",
+        "      \"Vendor\": \"Corvel\",",
+        "      \"Version\": \"0.13.2\",",
+        "      \"SDKVersion\": \"VST 3.8.1\",",
+        "      \"Sub Categories\": [",
+        "        \"Fx\",",
+        "        \"OnlyRT\",",
+        "      ],",
+        "      \"Class Flags\": 0,",
+        "      \"Cardinality\": 2147483647,",
+        "      \"Snapshots\": [",
+        "      ],",
+        "    },",
+        "    {",
+        "      \"CID\": \"A74F03C66A8E4F629A1F47BCD6A4BE21\",",
+        "      \"Category\": \"Component Controller Class\",",
+        "      \"Name\": \"Corvel DAW Bridge Controller\",",
+        "      \"Vendor\": \"Corvel\",",
+        "      \"Version\": \"0.13.2\",",
+        "      \"SDKVersion\": \"VST 3.8.1\",",
+        "      \"Class Flags\": 0,",
+        "      \"Cardinality\": 2147483647,",
+        "      \"Snapshots\": [",
+        "      ],",
+        "    },",
+        "  ],",
+        "}",
+    };
+    std::string moduleInfo;
+    for (const std::string& line : moduleInfoLines) {
+        moduleInfo += (moduleInfo.empty() ? "" : "\r\n") + line;
+    }
+    const auto resources = corvel::test::pluginBundle() / "Contents" / "Resources";
+    EXPECT_EQ(readFile(resources / "corvel.uidesc"), uidesc);
+    EXPECT_EQ(readFile(resources / "moduleinfo.json"), moduleInfo);
+}
+
 TEST_F(PluginHost, ControllerDeclaresTheSevenParameters) {
     PluginInstance plugin(*module);
     IEditController* controller = plugin.controller();
