@@ -29,6 +29,8 @@ std::uint32_t peakPermille(std::uint32_t peak) {
 template <typename Sample, typename WritePiece>
 void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t numSamples, bool leftAbsent,
                            bool rightAbsent, WritePiece writePiece) {
+    // Without a rate to announce nothing is handed over: a producer still running from an
+    // earlier rate would label this audio with that rate.
     if (!active || !processing || !producer.running || effectiveSourceRate() == kNoSourceRate || numSamples <= 0) {
         return;
     }
