@@ -13,36 +13,34 @@ namespace {
 // The double nearest 1000 / 2147483647: full scale reads exactly 1000.
 constexpr double kPermillePerStep = 4.656612875245797e-07;
 
+// An absent channel is read from here: it converts to zeros.
+alignas(32) constexpr float kSilentFloats[kTapChunkFrames] = {};
+alignas(32) constexpr double kSilentDoubles[kTapChunkFrames] = {};
+
+const float* silence(const float*) { return kSilentFloats; }
+const double* silence(const double*) { return kSilentDoubles; }
+
 std::uint32_t peakPermille(std::uint32_t peak) {
     return static_cast<std::uint32_t>(std::trunc(std::min(static_cast<double>(peak) * kPermillePerStep, 1000.0)));
 }
 
 }  // namespace
 
-template <typename Sample, typename Convert>
+template <typename Sample, typename WritePiece>
 void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t numSamples, bool leftAbsent,
-                           bool rightAbsent, Convert convert) {
-    if (!active || !processing || !producer.running || !sourceRateCarriable || numSamples <= 0) {
+                           bool rightAbsent, WritePiece writePiece) {
+    // Without a rate to announce nothing is handed over: a producer still running from an
+    // earlier rate would label this audio with that rate.
+    if (!active || !processing || !producer.running || effectiveSourceRate() == kNoSourceRate || numSamples <= 0) {
         return;
     }
     leftAbsent = leftAbsent || left == nullptr;
     rightAbsent = rightAbsent || right == nullptr;
     Pcm32Peaks peaks;
-    const auto interleave = avx2Available ? interleavePcm32Avx2 : interleavePcm32;
     for (std::int32_t done = 0; done < numSamples;) {
         const std::int32_t n = std::min(numSamples - done, kTapChunkFrames);
-        const auto count = static_cast<std::uint64_t>(n);
-        if (leftAbsent) {
-            std::fill_n(leftScratch, n, 0);
-        } else {
-            convert(left + done, leftScratch, count);
-        }
-        if (rightAbsent) {
-            std::fill_n(rightScratch, n, 0);
-        } else {
-            convert(right + done, rightScratch, count);
-        }
-        interleave(leftScratch, rightScratch, interleavedScratch, count, peaks);
+        writePiece(leftAbsent ? silence(left) : left + done, rightAbsent ? silence(right) : right + done,
+                   static_cast<std::uint64_t>(n), peaks);
         // Queued, discarded while no consumer listens, or dropped and counted: the producer decides.
         producer.pushFrames(interleavedScratch, static_cast<std::uint32_t>(n));
         done += n;
@@ -52,18 +50,37 @@ void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t
     producer.blockCounter.fetch_add(1);
 }
 
+template <typename Sample, typename Convert, typename Interleave>
+void Processor::convertThenInterleave(const Sample* left, const Sample* right, std::uint64_t n, Pcm32Peaks& peaks,
+                                      Convert convert, Interleave interleave) {
+    convert(left, leftScratch, n);
+    convert(right, rightScratch, n);
+    interleave(leftScratch, rightScratch, interleavedScratch, n, peaks);
+}
+
 void Processor::writeBlock32(const float* left, const float* right, std::int32_t numSamples, bool leftAbsent,
                              bool rightAbsent) {
     if (avx2Available) {
-        writeBlock(left, right, numSamples, leftAbsent, rightAbsent, convertFloatToPcm32Avx2);
+        // One pass over each piece: converted, interleaved and measured together.
+        writeBlock(left, right, numSamples, leftAbsent, rightAbsent,
+                   [this](const float* l, const float* r, std::uint64_t n, Pcm32Peaks& peaks) {
+                       convertInterleaveFloatToPcm32Avx2(l, r, interleavedScratch, n, peaks);
+                   });
     } else {
-        writeBlock(left, right, numSamples, leftAbsent, rightAbsent, convertFloatToPcm32);
+        writeBlock(left, right, numSamples, leftAbsent, rightAbsent,
+                   [this](const float* l, const float* r, std::uint64_t n, Pcm32Peaks& peaks) {
+                       convertThenInterleave(l, r, n, peaks, convertFloatToPcm32, interleavePcm32);
+                   });
     }
 }
 
 void Processor::writeBlock64(const double* left, const double* right, std::int32_t numSamples, bool leftAbsent,
                              bool rightAbsent) {
-    writeBlock(left, right, numSamples, leftAbsent, rightAbsent, convertDoubleToPcm32);
+    const auto interleave = avx2Available ? interleavePcm32Avx2 : interleavePcm32;
+    writeBlock(left, right, numSamples, leftAbsent, rightAbsent,
+               [this, interleave](const double* l, const double* r, std::uint64_t n, Pcm32Peaks& peaks) {
+                   convertThenInterleave(l, r, n, peaks, convertDoubleToPcm32, interleave);
+               });
 }
 
 }  // namespace CorvelRimo

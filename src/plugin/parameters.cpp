@@ -2,6 +2,8 @@
 
 #include "pluginterfaces/base/ustring.h"
 
+#include <cwchar>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -22,6 +24,19 @@ ListParameter* makeListParameter(const char* title, ParamID id, std::span<const 
     parameter->getInfo().defaultNormalizedValue = defaultNormalized;
     parameter->setNormalized(defaultNormalized);
     return parameter;
+}
+
+// Host texts are UTF-16, which is wchar_t on Windows.
+static_assert(sizeof(wchar_t) == sizeof(TChar));
+
+bool PlainParameter::fromString(const TChar* string, ParamValue& value) const {
+    // The SDK's own reading of the text (leading blanks, then a number), counted this time.
+    double parsed = 0.0;
+    if (string == nullptr || std::swscanf(reinterpret_cast<const wchar_t*>(string), L"%lf", &parsed) != 1) {
+        return false;
+    }
+    value = clampNormalized(parsed);
+    return true;
 }
 
 PlainParameter* makePlainParameter(const char* title, const char* units, ParamID id, double defaultNormalized) {

@@ -161,10 +161,8 @@ std::uint32_t Processor::effectiveSourceRate() const {
     if (!isFinitePositive(setupSampleRate)) {
         return kFallbackSourceRateHz;
     }
-    // A real host rate the transport cannot carry gives no rate at all (0): announcing it
-    // as 48000 Hz would make OBS play it at the wrong speed.
     const std::uint32_t hostRate = roundedHostRate(setupSampleRate);
-    return corvel::audio::isSupportedSourceRate(hostRate) ? hostRate : 0;
+    return corvel::audio::isSupportedSourceRate(hostRate) ? hostRate : kNoSourceRate;
 }
 
 void Processor::applySettings() {
@@ -174,8 +172,7 @@ void Processor::applySettings() {
     producer.customSendChunkFrames = std::clamp(settings.sendChunkFrames, kMinSendChunkFrames, kMaxSendChunkFrames);
     producer.jitterProtectionMs = std::min(settings.jitterProtectionMs, kMaxJitterToProducerMs);
     const std::uint32_t rate = effectiveSourceRate();
-    sourceRateCarriable = corvel::audio::isSupportedSourceRate(rate);
-    if (sourceRateCarriable) {
+    if (rate != kNoSourceRate) {
         producer.sampleRate = rate;
     }
 }
@@ -191,7 +188,7 @@ tresult PLUGIN_API Processor::setActive(TBool state) {
     active = true;
     applySettings();
     const std::uint32_t rate = effectiveSourceRate();
-    if (setupProcessMode != kOffline && corvel::audio::isSupportedSourceRate(rate)) {
+    if (setupProcessMode != kOffline && rate != kNoSourceRate) {
         // Refused when another instance of the session sends: this one then only passes audio through.
         producer.start(rate);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sdk/audio_effect.h"
+#include "sample_conversion.h"
 #include "settings.h"
 #include "transport/shared_audio_producer.h"
 
@@ -15,6 +16,8 @@ namespace CorvelRimo {
 
 // The largest piece the block writer converts and pushes at once.
 inline constexpr std::int32_t kTapChunkFrames = 512;
+// What effectiveSourceRate gives when there is no rate to announce.
+inline constexpr std::uint32_t kNoSourceRate = 0;
 
 class Processor : public Steinberg::Vst::AudioEffect, public Steinberg::Vst::IPrefetchableSupport {
 public:
@@ -48,6 +51,9 @@ public:
     END_DEFINE_INTERFACES(AudioEffect)
     REFCOUNT_METHODS(AudioEffect)
 
+    // The source rate in Hz, or kNoSourceRate when Auto mode meets a host rate the
+    // transport cannot carry: announcing that as 48000 Hz would make OBS play it at the
+    // wrong speed, so nothing is sent then.
     std::uint32_t effectiveSourceRate() const;
     void applySettings();
     void handleParameterChanges(Steinberg::Vst::IParameterChanges* changes);
@@ -56,17 +62,18 @@ public:
     void writeBlock64(const double* left, const double* right, std::int32_t numSamples, bool leftAbsent,
                       bool rightAbsent);
 
-    // Read by tests and the benchmark.
-    const TransportSettings& currentSettings() const { return settings; }
-    SharedAudioProducer& transportProducer() { return producer; }
-    bool usesAvx2() const { return avx2Available; }
-    // Lets tests and the benchmark force the scalar path after activation.
-    void setAvx2Allowed(bool allowed) { avx2Available = allowed && avx2Available; }
-
 private:
-    template <typename Sample, typename Convert>
+    // The tests and the benchmark look inside through this; it is defined with them.
+    friend struct ProcessorTestAccess;
+
+    // writePiece(left, right, n, peaks) turns n frames into interleavedScratch.
+    template <typename Sample, typename WritePiece>
     void writeBlock(const Sample* left, const Sample* right, std::int32_t numSamples, bool leftAbsent,
-                    bool rightAbsent, Convert convert);
+                    bool rightAbsent, WritePiece writePiece);
+    // Each channel into its scratch buffer, then interleaved with the peaks.
+    template <typename Sample, typename Convert, typename Interleave>
+    void convertThenInterleave(const Sample* left, const Sample* right, std::uint64_t n, Pcm32Peaks& peaks,
+                               Convert convert, Interleave interleave);
 
     SharedAudioProducer producer;
     std::int32_t leftScratch[kTapChunkFrames] = {};
@@ -77,9 +84,6 @@ private:
     bool active = false;
     bool processing = false;
     bool avx2Available = false;
-    // False while Auto mode meets a host rate the transport cannot carry: a producer still
-    // running from an earlier rate would announce the wrong one, so nothing is handed over.
-    bool sourceRateCarriable = true;
     TransportSettings settings;
 };
 

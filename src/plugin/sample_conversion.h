@@ -27,4 +27,9 @@ void interleavePcm32(const std::int32_t* left, const std::int32_t* right, std::i
 void interleavePcm32Avx2(const std::int32_t* left, const std::int32_t* right, std::int32_t* interleaved,
                          std::uint64_t count, Pcm32Peaks& peaks);
 
+// convertFloatToPcm32Avx2 of both channels, then interleavePcm32, in one pass over the
+// samples: the same values and peaks. Only when cpuHasAvx2() is true.
+void convertInterleaveFloatToPcm32Avx2(const float* left, const float* right, std::int32_t* interleaved,
+                                       std::uint64_t count, Pcm32Peaks& peaks);
+
 }  // namespace CorvelRimo

@@ -118,7 +118,7 @@ TEST_F(DashboardDraw, WithoutProducerShowsTheWaitingStates) {
     EXPECT_TRUE(hasText(c, "None", kColorGood));  // transport error cell
     expectText(c, "GOOD", kColorGood);
     EXPECT_EQ(c.texts("0 / 0").size(), 2u);  // drops / skips and queue / target
-    EXPECT_EQ(c.texts("0").size(), 2u);  // underruns cell and the BUF chip
+    EXPECT_EQ(c.texts("0").size(), 4u);  // underruns cell, BUF chip and the two meter scales
     expectText(c, "-", kColorText);      // SR chip
     expectText(c, "OFFLINE", kColorTextSecondary);
     // Defaults of the parameters: Auto mode, 48 kHz override in the dimmed colour.
@@ -132,6 +132,53 @@ TEST_F(DashboardDraw, WithoutProducerShowsTheWaitingStates) {
     ASSERT_FALSE(c.ops.empty());
     EXPECT_TRUE(c.ops.front().antiAliased);
     EXPECT_EQ(c.ops.front().fillColor, kColorBackground);
+}
+
+// The fixed texts of the header, the credits and the footer, and the description of each
+// buffer mode: where each is drawn, at what size, in which colour and alignment.
+TEST_F(DashboardDraw, FixedTextsAndModeDescriptions) {
+    struct Row {
+        double mode;  // parameter 100
+        double x, y, w;
+        const char* text;
+        double size;
+        CColor color;
+        VSTGUI::CHoriTxtAlign align;
+    };
+    const auto left = VSTGUI::kLeftText;
+    const auto right = VSTGUI::kRightText;
+    const Row rows[] = {
+        {0.0, 89, 26, 650, "CORVEL  DAW  ->  OBS  AUDIO", 22, kColorText, left},
+        {0.0, 89, 57, 640, "V I R T U A L   R O U T I N G   B R I D G E", 9, kColorLabel, left},
+        {0.0, 998, 18, 231, "VST3   |   v0.13.2   CORVEL.EXAMPLE", 9, kColorLabel, right},
+        {0.0, 952, 38, 277, "DAW AUDIO  ->  STREAM READY", 9, kColorAccent, right},
+        {0.0, 858, 581, 341, "CREATOR  /  CONTACT", 15, kColorText, left},
+        {0.0, 858, 623, 373, "Ilse Marvane  &  Teo Quennel  -  Corvel Audio", 11, kColorText, left},
+        {0.0, 858, 644, 205, "hello@corvel.example", 10, kColorAccent, left},
+        {0.0, 1062, 644, 168, "corvel.example", 10, kColorAccent, right},
+        {0.0, 858, 666, 373, "DAW AUDIO  ->  STREAM READY", 8, kColorLabel, left},
+        {0.0, 71, 707, 145, "CORVEL", 10, kColorAccent, left},
+        {0.0, 71, 726, 145, "DAW -> OBS BRIDGE", 8, kColorLabel, left},
+        {0.0, 220, 712, 510, "RECORD   \xE2\x80\xA2   PRODUCE   \xE2\x80\xA2   STREAM", 9, kColorLabel, left},
+        {0.0, 858, 193, 373, "keeps a safe shared-memory queue automatically.", 8, kColorTextSecondary, left},
+        {0.25, 858, 193, 373, "minimum queue for the lowest latency.", 8, kColorTextSecondary, left},
+        {0.5, 858, 193, 373, "recommended compromise for stable streaming.", 8, kColorTextSecondary, left},
+        {0.75, 858, 193, 373, "larger safety margin for difficult systems.", 8, kColorTextSecondary, left},
+        {1.0, 858, 193, 373, "manual queue, tap, send chunk and jitter controls.", 8, kColorTextSecondary, left},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        setParam(kParamBufferMode, row.mode);
+        const RecordingContext c = paint();
+        const DrawOp* op = c.textAt(row.x, row.y);
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->text, row.text);
+        EXPECT_EQ(op->rect, CRect(row.x, row.y, row.x + row.w, row.y + row.size + 5));
+        EXPECT_DOUBLE_EQ(op->fontSize, row.size);
+        EXPECT_EQ(op->fontName, "Arial");
+        EXPECT_EQ(op->fontColor, row.color);
+        EXPECT_EQ(op->align, row.align);
+    }
 }
 
 TEST_F(DashboardDraw, StreamingAndHealthy) {

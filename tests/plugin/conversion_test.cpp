@@ -117,6 +117,30 @@ TEST_F(Avx2Conversion, AgreesWithScalarBelowHalfScale) {
     EXPECT_EQ(vector, scalar);
 }
 
+TEST_F(Avx2Conversion, OnePassFormGivesWhatConvertingAndInterleavingGive) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> sample(-1.2f, 1.2f);
+    const float specials[] = {1.0f, -1.0f, kNaNf, kInf, -kInf, 1.5f, -7.0f, 0.0f, 0.5f, -0.5f, 1e-9f};
+    // Every count mod 8, pieces of the block writer's size among them.
+    for (std::uint64_t count : {0u, 1u, 7u, 8u, 9u, 15u, 276u, 512u, 517u}) {
+        std::vector<float> left(count), right(count);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            left[i] = i % 5 == 0 ? specials[i % std::size(specials)] : sample(random);
+            right[i] = i % 7 == 3 ? specials[(i + 4) % std::size(specials)] : sample(random);
+        }
+        std::vector<std::int32_t> convertedL(count), convertedR(count), expected(2 * count), onePass(2 * count);
+        convertFloatToPcm32Avx2(left.data(), convertedL.data(), count);
+        convertFloatToPcm32Avx2(right.data(), convertedR.data(), count);
+        Pcm32Peaks expectedPeaks{3, 4};  // peaks carried in from an earlier piece
+        interleavePcm32(convertedL.data(), convertedR.data(), expected.data(), count, expectedPeaks);
+        Pcm32Peaks peaks{3, 4};
+        convertInterleaveFloatToPcm32Avx2(left.data(), right.data(), onePass.data(), count, peaks);
+        EXPECT_EQ(onePass, expected) << count;
+        EXPECT_EQ(peaks.left, expectedPeaks.left) << count;
+        EXPECT_EQ(peaks.right, expectedPeaks.right) << count;
+    }
+}
+
 }  // namespace
 
 namespace {

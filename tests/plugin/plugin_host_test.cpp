@@ -168,6 +168,73 @@ TEST_F(PluginHost, BundleFilesAgreeWithTheFactory) {
     EXPECT_NE(json.find("\"Sub Categories\": [\r\n        \"Fx\",\r\n        \"OnlyRT\",\r\n      ],"), std::string::npos);
 }
 
+// The two text files of the bundle, byte for byte: the UI description with LF line ends
+// and a final LF, the module information with CRLF line ends and none after the final brace.
+TEST_F(PluginHost, BundleTextFilesHoldExactlyTheirExpectedText) {
+    const std::string uidesc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<vstgui-ui-description version=\"1\">\n"
+        "    <template background-color=\"~ BlackCColor\" class=\"CViewContainer\" mouse-enabled=\"true\" "
+        "name=\"Editor\" origin=\"0, 0\" size=\"1260, 760\" transparent=\"false\">\n"
+        "        <view autosize=\"left right top bottom \" class=\"CView\" custom-view-name=\"CorvelMainView\" "
+        "mouse-enabled=\"true\" origin=\"0, 0\" size=\"1260, 760\" transparent=\"false\"/>\n"
+        "    </template>\n"
+        "</vstgui-ui-description>\n";
+    const std::vector<std::string> moduleInfoLines = {
+        "{",
+        "  \"Name\": \"CorvelDAWBridge\",",
+        "  \"Version\": \"0.13.2\",",
+        "  \"Factory Info\": {",
+        "    \"Vendor\": \"Corvel\",",
+        "    \"URL\": \"https://corvel.example\",",
+        "    \"E-Mail\": \"\",",
+        "    \"Flags\": {",
+        "      \"Unicode\": true,",
+        "      \"Classes Discardable\": false,",
+        "      \"Component Non Discardable\": false,",
+        "    },",
+        "  },",
+        "  \"Classes\": [",
+        "    {",
+        "      \"CID\": \"67D4B1E2F42A4B19B8A12ED131C09A73\",",
+        "      \"Category\": \"Audio Module Class\",",
+        "      \"Name\": \"Corvel DAW Bridge\",",
+        "      \"Vendor\": \"Corvel\",",
+        "      \"Version\": \"0.13.2\",",
+        "      \"SDKVersion\": \"VST 3.8.1\",",
+        "      \"Sub Categories\": [",
+        "        \"Fx\",",
+        "        \"OnlyRT\",",
+        "      ],",
+        "      \"Class Flags\": 0,",
+        "      \"Cardinality\": 2147483647,",
+        "      \"Snapshots\": [",
+        "      ],",
+        "    },",
+        "    {",
+        "      \"CID\": \"A74F03C66A8E4F629A1F47BCD6A4BE21\",",
+        "      \"Category\": \"Component Controller Class\",",
+        "      \"Name\": \"Corvel DAW Bridge Controller\",",
+        "      \"Vendor\": \"Corvel\",",
+        "      \"Version\": \"0.13.2\",",
+        "      \"SDKVersion\": \"VST 3.8.1\",",
+        "      \"Class Flags\": 0,",
+        "      \"Cardinality\": 2147483647,",
+        "      \"Snapshots\": [",
+        "      ],",
+        "    },",
+        "  ],",
+        "}",
+    };
+    std::string moduleInfo;
+    for (const std::string& line : moduleInfoLines) {
+        moduleInfo += (moduleInfo.empty() ? "" : "\r\n") + line;
+    }
+    const auto resources = corvel::test::pluginBundle() / "Contents" / "Resources";
+    EXPECT_EQ(readFile(resources / "corvel.uidesc"), uidesc);
+    EXPECT_EQ(readFile(resources / "moduleinfo.json"), moduleInfo);
+}
+
 TEST_F(PluginHost, ControllerDeclaresTheSevenParameters) {
     PluginInstance plugin(*module);
     IEditController* controller = plugin.controller();
@@ -248,6 +315,52 @@ TEST_F(PluginHost, NormalizedValuesAreClampedOnTheControllerToo) {
     ParamValue parsed = 0.5;
     ASSERT_EQ(controller->getParamValueByString(101, typed, parsed), kResultOk);
     EXPECT_EQ(parsed, 1.0);
+}
+
+// A host that parses a typed text learns when it held no value: the value stays and the
+// answer is kResultFalse, not a success that changed nothing.
+TEST_F(PluginHost, TextsWithoutAValueAreRefused) {
+    PluginInstance plugin(*module);
+    IEditController* controller = plugin.controller();
+    struct Case {
+        ParamID id;
+        const char* text;
+        tresult result;
+        double value;  // what the parse gives, or the untouched 0.5 on refusal
+    };
+    const Case cases[] = {
+        {101, "abc", kResultFalse, 0.5}, {102, "Auto", kResultFalse, 0.5}, {103, "-", kResultFalse, 0.5},
+        {104, "", kResultFalse, 0.5},    {101, "   ", kResultFalse, 0.5},  {104, "0.25", kResultTrue, 0.25},
+        {103, " 0.5 frames", kResultTrue, 0.5}, {102, "-3", kResultTrue, 0.0}, {101, "nan", kResultTrue, 0.0},
+        {100, "Safe", kResultTrue, 0.75}, {100, "safe", kResultFalse, 0.5}, {106, "96 kHz", kResultTrue, 0.5},
+        {105, "", kResultFalse, 0.5},
+    };
+    for (const Case& c : cases) {
+        String128 typed{};
+        UString(typed, str16BufferSize(String128)).fromAscii(c.text);
+        ParamValue parsed = 0.5;
+        EXPECT_EQ(controller->getParamValueByString(c.id, typed, parsed), c.result) << c.id << " \"" << c.text << "\"";
+        EXPECT_EQ(parsed, c.value) << c.id << " \"" << c.text << "\"";
+    }
+}
+
+TEST_F(PluginHost, PlainValuesBecomeNormalizedValuesWithinZeroAndOne) {
+    PluginInstance plugin(*module);
+    IEditController* controller = plugin.controller();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        ParamID id;
+        double plain;
+        double normalized;
+    };
+    const Case cases[] = {
+        {104, 1e9, 1.0}, {104, nan, 0.0},  {101, -0.25, 0.0}, {102, 0.25, 0.25}, {103, 1.0, 1.0},
+        {106, -3.0, 0.0}, {106, 3.0, 0.5}, {106, 60.0, 1.0},  {106, nan, 0.0},   {100, 2.0, 0.5},
+        {100, -1.0, 0.0}, {105, 5.0, 1.0}, {105, 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(controller->plainParamToNormalized(c.id, c.plain), c.normalized) << c.id << " " << c.plain;
+    }
 }
 
 TEST_F(PluginHost, ControllerShowsAndSavesTheRecordItIsGiven) {

@@ -2,6 +2,7 @@
 // producer, parameter changes, bus arrangements, activation and state.
 #include "class_ids.h"
 #include "processor.h"
+#include "processor_access.h"
 #include "sample_conversion.h"
 #include "test_streams.h"
 #include "vst3_host.h"
@@ -28,7 +29,7 @@ struct ProcessorFixture : ::testing::Test {
     corvel::vst3host::TestHostApplication host;
     IPtr<IAudioProcessor> audio = owned(static_cast<IAudioProcessor*>(Processor::createInstance(nullptr)));
     Processor& processor = *static_cast<Processor*>(audio.get());
-    SharedAudioProducer& producer = processor.transportProducer();
+    SharedAudioProducer& producer = ProcessorTestAccess::producer(processor);
 
     void SetUp() override { ASSERT_EQ(processor.initialize(&host), kResultOk); }
     void TearDown() override {
@@ -194,9 +195,9 @@ TEST_F(ProcessorFixture, ParameterChangesApplyTheLastPointForTheWholeBlock) {
     AudioBlock<float> block(2, 2, 0);
     ProcessData& data = block.data(&changes);  // a block of 0 frames still applies its changes
     ASSERT_EQ(processor.process(data), kResultOk);
-    EXPECT_EQ(processor.currentSettings().bufferMode, 4u);
-    EXPECT_EQ(processor.currentSettings().queueFrames, 64u);
-    EXPECT_EQ(processor.currentSettings().manualSourceRate, 96000u);
+    EXPECT_EQ(ProcessorTestAccess::settings(processor).bufferMode, 4u);
+    EXPECT_EQ(ProcessorTestAccess::settings(processor).queueFrames, 64u);
+    EXPECT_EQ(ProcessorTestAccess::settings(processor).manualSourceRate, 96000u);
     EXPECT_EQ(producer.bufferMode.load(), 4u);
     EXPECT_EQ(producer.customQueueFrames.load(), 64u);
     EXPECT_EQ(producer.hostBlockFrames.load(), 0u);
@@ -204,7 +205,7 @@ TEST_F(ProcessorFixture, ParameterChangesApplyTheLastPointForTheWholeBlock) {
 
 TEST_F(ProcessorFixture, BlockWriterHandsOverPcm32InPiecesWithPeaks) {
     openHandOver();
-    processor.setAvx2Allowed(false);
+    ProcessorTestAccess::forbidAvx2(processor);
     AudioBlock<float> block(2, 2, 1300);
     fillRamp(block.input(0), 1300, -0.3f, 0.0004f);
     fillRamp(block.input(1), 1300, 0.2f, -0.0001f);
@@ -313,7 +314,7 @@ TEST_F(ProcessorFixture, AutoModeAtAnUncarriableHostRateHandsNothingOver) {
 
 TEST_F(ProcessorFixture, Avx2PathPeaksFollowThePieceLayout) {
     openHandOver();
-    if (!processor.usesAvx2()) {
+    if (!ProcessorTestAccess::usesAvx2(processor)) {
         GTEST_SKIP() << "no AVX2 on this processor";
     }
     AudioBlock<float> vectorPart(2, 2, 16);
@@ -329,6 +330,36 @@ TEST_F(ProcessorFixture, Avx2PathPeaksFollowThePieceLayout) {
     EXPECT_EQ(ring[2 * (16 + 11)], 2147483647);  // second block, position 11: scalar tail
 }
 
+// The AVX2 writer converts, interleaves and measures in one pass: the ring holds what the
+// AVX2 converter gives piece by piece (512, 512, 276 frames), an absent channel as zeros.
+TEST_F(ProcessorFixture, Avx2WriterHandsOverWhatItsConverterGivesPerPiece) {
+    openHandOver();
+    if (!ProcessorTestAccess::usesAvx2(processor)) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    AudioBlock<float> block(2, 2, 1300);
+    fillRamp(block.input(0), 1300, -1.1f, 0.0017f);
+    block.input(0)[3] = std::numeric_limits<float>::quiet_NaN();
+    block.input(0)[1299] = 1.0f;  // in the scalar tail of the last piece
+    ProcessData& data = block.data();
+    block.outputBus().channelBuffers32[1] = nullptr;  // no right channel to send
+    ASSERT_EQ(processor.process(data), kResultOk);
+    std::vector<std::int32_t> left(1300);
+    for (size_t done = 0; done < 1300; done += 512) {
+        convertFloatToPcm32Avx2(block.input(0) + done, left.data() + done, std::min<size_t>(512, 1300 - done));
+    }
+    const std::vector<std::int32_t> ring = localFrames();
+    ASSERT_EQ(ring.size(), 2600u);
+    for (size_t i = 0; i < 1300; ++i) {
+        ASSERT_EQ(ring[2 * i], left[i]) << i;
+        ASSERT_EQ(ring[2 * i + 1], 0) << i;
+    }
+    EXPECT_EQ(ring[2 * 1299], 2147483647);
+    EXPECT_EQ(producer.inputPeakLPermille.load(), 1000u);
+    EXPECT_EQ(producer.inputPeakRPermille.load(), 0u);
+    EXPECT_EQ(producer.blockCounter.load(), 1u);
+}
+
 TEST_F(ProcessorFixture, StateRecordIsReadAndWrittenWhole) {
     corvel::test::FakeStream saved;
     ASSERT_EQ(processor.getState(&saved), kResultOk);
@@ -336,14 +367,14 @@ TEST_F(ProcessorFixture, StateRecordIsReadAndWrittenWhole) {
     corvel::test::FakeStream manual;
     manual.bytes = corvel::test::stateRecordBytes(0x54565243u, 1, {3, 512, 4096, 64, 30, 1, 22050});
     ASSERT_EQ(processor.setState(&manual), kResultOk);
-    EXPECT_EQ(processor.currentSettings().tapBufferFrames, 4096u);
+    EXPECT_EQ(ProcessorTestAccess::settings(processor).tapBufferFrames, 4096u);
     EXPECT_EQ(producer.sampleRate.load(), 22050u);
     EXPECT_EQ(producer.bufferMode.load(), 3u);
     corvel::test::FakeStream broken;
     broken.bytes = corvel::test::stateRecordBytes(0x54565243u, 2, {0, 256, 128, 128, 4, 0, 48000});
     EXPECT_EQ(processor.setState(&broken), kResultFalse);
     EXPECT_EQ(processor.setState(nullptr), kResultFalse);
-    EXPECT_EQ(processor.currentSettings().manualSourceRate, 22050u);
+    EXPECT_EQ(ProcessorTestAccess::settings(processor).manualSourceRate, 22050u);
     EXPECT_EQ(processor.getState(nullptr), kResultFalse);
 }
 
@@ -376,11 +407,11 @@ TEST_F(ProcessorFixture, ActivationStartsTheProducerOnlyWithACarriableRate) {
         ProcessSetup s{c.mode, kSample32, 512, c.rate};
         ASSERT_EQ(p.setupProcessing(s), kResultOk) << c.name;
         ASSERT_EQ(p.setActive(true), kResultOk) << c.name;
-        EXPECT_EQ(p.transportProducer().running.load(), c.running) << c.name;
-        EXPECT_EQ(p.transportProducer().sampleRate.load(), c.sourceRate) << c.name;
-        EXPECT_EQ(p.transportProducer().hostSampleRate.load(), c.hostRate) << c.name;
+        EXPECT_EQ(ProcessorTestAccess::producer(p).running.load(), c.running) << c.name;
+        EXPECT_EQ(ProcessorTestAccess::producer(p).sampleRate.load(), c.sourceRate) << c.name;
+        EXPECT_EQ(ProcessorTestAccess::producer(p).hostSampleRate.load(), c.hostRate) << c.name;
         p.setActive(false);
-        EXPECT_FALSE(p.transportProducer().running.load()) << c.name;
+        EXPECT_FALSE(ProcessorTestAccess::producer(p).running.load()) << c.name;
         p.terminate();
     }
 }
@@ -407,7 +438,7 @@ TEST_F(ProcessorFixture, ManualRateAndReactivationFollowTheSettings) {
     ProcessSetup s{kRealtime, kSample32, 512, 48000};
     second.setupProcessing(s);
     EXPECT_EQ(second.setActive(true), kResultOk);
-    EXPECT_FALSE(second.transportProducer().running.load());
+    EXPECT_FALSE(ProcessorTestAccess::producer(second).running.load());
     second.terminate();
     processor.setActive(false);
 }

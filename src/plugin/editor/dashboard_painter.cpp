@@ -15,6 +15,11 @@ namespace {
 constexpr double kTextBoxExtra = 5.0;
 constexpr int kMeterSegments = 29;
 constexpr double kMeterRangeDb = 48.0;
+// Segment i of a meter row spans x + 31 + 8 i to x + 37 + 8 i in design units.
+constexpr double kMeterSegmentsLeft = 31.0;
+constexpr double kMeterSegmentPitch = 8.0;
+constexpr double kMeterSegmentWidth = 6.0;
+constexpr double kMeterScaleLabelWidth = 30.0;
 constexpr double kKnobArcRadius = 25.5;
 constexpr double kKnobArcStartDegrees = 135.0;
 
@@ -32,6 +37,15 @@ double meterFraction(double db) {
         return 0.0;
     }
     return std::clamp(db / kMeterRangeDb + 1.0, 0.0, 1.0);
+}
+
+// How many segments a level lights, as a fraction: segment i is lit while i < this.
+double litSegments(double db) { return kMeterSegments * meterFraction(db); }
+
+// The design x at which a (fractional) segment count starts: a level's place on the
+// scale, where its lit segments end.
+double segmentScaleX(double groupX, double segments) {
+    return groupX + kMeterSegmentsLeft + kMeterSegmentPitch * segments;
 }
 
 }  // namespace
@@ -127,18 +141,23 @@ void DashboardPainter::paintMeterGroup(double x, const char* title, int firstMet
         const double ry = 421 + 34 * c;
         const LevelMeterState& m = meters_[static_cast<size_t>(firstMeter + c)];
         paintText(x + 10, ry, 14, c == 0 ? "L" : "R", 9, kColorLabel, TextAlign::kLeft);
-        const double lit = kMeterSegments * meterFraction(m.levelDb);
+        const double lit = litSegments(m.levelDb);
         for (int i = 0; i < kMeterSegments; ++i) {
             context_.setFillColor(i < lit ? color : kColorMeterOff);
-            context_.drawRect(viewRect(x + 31 + 8 * i, ry, 6, 14), kDrawFilled);
+            context_.drawRect(viewRect(segmentScaleX(x, i), ry, kMeterSegmentWidth, 14), kDrawFilled);
         }
         if (m.peakHoldDb > -kMeterRangeDb) {
-            const double hx = x + 31 + 8 * std::min(kMeterSegments * meterFraction(m.peakHoldDb), 28.0);
+            // At 0 dB the marker stands at the left edge of the last segment.
+            const double hx = segmentScaleX(x, std::min(litSegments(m.peakHoldDb), kMeterSegments - 1.0));
             line(hx, ry - 1, hx, ry + 15, kColorText, 1);
         }
         paintText(x + 276, ry, 82, formatDb(m.levelDb), 9, kColorTextSecondary, TextAlign::kRight);
     }
-    paintText(x + 31, 487, 275, kMeterScaleText, 8, kColorTextSecondary, TextAlign::kLeft);
+    for (const MeterScaleLabel& label : kMeterScaleLabels) {
+        const double centre = segmentScaleX(x, litSegments(label.db));
+        paintText(centre - kMeterScaleLabelWidth / 2, 487, kMeterScaleLabelWidth, label.text, 8, kColorTextSecondary,
+                  TextAlign::kCentre);
+    }
     const LevelMeterState& left = meters_[static_cast<size_t>(firstMeter)];
     const LevelMeterState& right = meters_[static_cast<size_t>(firstMeter + 1)];
     paintText(x, 517, 265, "L " + formatDb(left.levelDb) + "  |  R " + formatDb(right.levelDb), 9,

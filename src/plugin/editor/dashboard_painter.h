@@ -55,7 +55,18 @@ private:
     double animationPhase_;
 };
 
-// "-48 ... 0" under the meter segments.
-inline constexpr const char* kMeterScaleText = "-48            -24            -12             -6              0";
+struct MeterScaleLabel {
+    double db;
+    const char* text;
+};
+
+// The labels under the meter segments, each centred at its value on the segment scale.
+inline constexpr std::array<MeterScaleLabel, 5> kMeterScaleLabels = {{
+    {-48.0, "-48"},
+    {-24.0, "-24"},
+    {-12.0, "-12"},
+    {-6.0, "-6"},
+    {0.0, "0"},
+}};
 
 }  // namespace CorvelRimo
