@@ -13,6 +13,8 @@ corvel_on_own_display 280 1920x1080 "$0" "$@"
 program=$1
 output=$2
 mkdir -p "$output"
+# The check always runs with the renderer that puts the editor on screen.
+unset WINE_D3D_CONFIG
 corvel_wine_screen_session "$3"
 
 shot="$output/display.xwd"
