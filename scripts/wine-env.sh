@@ -43,3 +43,28 @@ corvel_wineserver_start() {
 corvel_wineserver_stop() {
   timeout 60 wineserver -k >/dev/null 2>&1 || true
 }
+
+# Re-runs the calling script under an Xvfb display of its own, once:
+#   corvel_on_own_display <seconds> <width>x<height> "$0" "$@"
+# A wineserver keeps the display of its first process, and other programs' windows would
+# cover what a script means to see: scripts that draw get a display and a prefix of their own.
+corvel_on_own_display() {
+  if [ -n "${CORVEL_OWN_DISPLAY:-}" ]; then
+    return 0
+  fi
+  local seconds=$1 screen=$2
+  shift 2
+  export CORVEL_OWN_DISPLAY=1
+  exec timeout "$seconds" xvfb-run -a -s "-screen 0 ${screen}x24" bash "$@"
+}
+
+# A prefix with a warm wineserver, ended on exit, whose Direct2D window targets reach the
+# screen: under wine's default OpenGL renderer a window target on a child window presents
+# into a hidden window, so wine's Vulkan renderer (software Vulkan) unless WINE_D3D_CONFIG
+# already names one.
+corvel_wine_screen_session() {
+  export WINE_D3D_CONFIG="${WINE_D3D_CONFIG:-renderer=vulkan}"
+  corvel_wine_prefix "$1"
+  corvel_wineserver_start
+  trap corvel_wineserver_stop EXIT
+}

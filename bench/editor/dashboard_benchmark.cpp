@@ -1,11 +1,16 @@
 // Cost of the dashboard on the host's UI thread: one full paint at 1260 x 760 and at
-// 2520 x 1520 (into a window through the frame's real paint path, and into an off-screen
-// bitmap), the layout alone on a recording context, one call of each drawing kind, and
-// one idle pass.
-//   dashboard_benchmark [iterations]     (under wine and Xvfb)
+// 2520 x 1520 (into an off-screen bitmap, into the window of the bundle's editor opened
+// through the VST3 test host, and into a window through a bare frame's paint path), the
+// layout alone on a recording context, one call of each drawing kind, and one idle pass.
+//   dashboard_benchmark [iterations]     (under wine and Xvfb; dashboard_benchmark.sh
+//                                          gives it a display and the renderer that shows it)
+#include "built_paths.h"
 #include "controller.h"
 #include "corvel_main_view.h"
+#include "hosted_editor.h"
+#include "protocol.h"
 #include "vst3_host.h"
+#include "win_handle.h"
 #include "vstgui/cframe.h"
 #include "vstgui/vstgui_init.h"
 #include "vstgui/win32/bitmap_surface.h"
@@ -18,6 +23,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <new>
+#include <optional>
 #include <vector>
 
 using namespace CorvelRimo;
@@ -73,6 +80,12 @@ Figures measure(int iterations, const std::function<void()>& body) {
     return {sum / us.size(), us[us.size() / 2], us.back(), cpuUs};
 }
 
+// One full repaint of a window, as the window's owner asks for it.
+void paintNow(HWND window) {
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+}
+
 void print(const char* what, const Figures& f, bool perRedraw) {
     std::printf("%-52s mean %9.1f us  median %9.1f us  max %9.1f us  cpu %9.1f us", what, f.meanUs, f.medianUs,
                 f.maxUs, f.cpuMeanUs);
@@ -97,18 +110,27 @@ int main(int argc, char** argv) {
     controller->setComponentHandler(&handler);
     controller->setParamNormalized(kParamBufferMode, 1.0);
 
-    corvel::audio::UiTelemetry block;
-    block.sourceSampleRate = 48000;
-    block.transportReady = 1;
-    block.receiverConnected = 1;
-    block.targetQueueFrames = 480;
-    block.inputPeakLPermille = 700;
-    block.inputPeakRPermille = 500;
-    block.outputPeakLPermille = 700;
-    block.outputPeakRPermille = 500;
+    // Published under the producer's name, so the bundle's editor draws what this view draws.
+    corvel::win::UniqueHandle section(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                         corvel::audio::kUiTelemetryBytes,
+                                                         corvel::audio::kUiTelemetryName));
+    corvel::win::MappedView mapped(section ? MapViewOfFile(section.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0) : nullptr);
+    if (!mapped) {
+        std::printf("no telemetry section\n");
+        return 1;
+    }
+    auto* block = new (mapped.get()) corvel::audio::UiTelemetry{};
+    block->sourceSampleRate = 48000;
+    block->transportReady = 1;
+    block->receiverConnected = 1;
+    block->targetQueueFrames = 480;
+    block->inputPeakLPermille = 700;
+    block->inputPeakRPermille = 500;
+    block->outputPeakLPermille = 700;
+    block->outputPeakRPermille = 500;
 
     auto* view = new CorvelMainView(controller);
-    view->useTelemetryBlock(&block);
+    view->useTelemetryBlock(block);
     for (std::uint64_t t = 1000; t < 2000; t += 33) {
         view->idleAt(t);
     }
@@ -117,6 +139,14 @@ int main(int argc, char** argv) {
     const struct {
         int width, height;
     } sizes[] = {{1260, 760}, {2520, 1520}};
+
+    std::optional<corvel::bench::HostedEditor> hosted;
+    try {
+        hosted.emplace(corvel::test::pluginBundle(), sizes[1].width, sizes[1].height);
+        hosted->controller()->setParamNormalized(kParamBufferMode, 1.0);
+    } catch (const std::exception& e) {
+        std::printf("editor through the test host: %s\n", e.what());
+    }
 
     for (const auto& size : sizes) {
         char label[96];
@@ -140,7 +170,17 @@ int main(int argc, char** argv) {
             std::snprintf(label, sizeof label, "  of which an empty pass (begin, clear, end)");
             print(label, measure(iterations, [&] { surface.paint([](VSTGUI::CDrawContext&) {}); }), false);
         }
+
+        if (hosted && hosted->resize(size.width, size.height)) {
+            std::snprintf(label, sizeof label, "paint %dx%d, editor window through the test host", size.width,
+                          size.height);
+            print(label, measure(iterations, [&] { paintNow(hosted->window()); }), true);
+        } else if (hosted) {
+            std::printf("editor through the test host: the view's size rules refuse %dx%d\n", size.width,
+                        size.height);
+        }
     }
+    hosted.reset();
 
     // One call of each kind, a hundred times in one pass: what a call costs on this back end.
     if (VSTGUI::win32::BitmapSurface surface(kEditorWidth, kEditorHeight); surface.valid()) {
@@ -193,11 +233,7 @@ int main(int argc, char** argv) {
             char label[96];
             std::snprintf(label, sizeof label, "paint %.0fx%.0f, window (WM_PAINT)", kEditorWidth * zoom,
                           kEditorHeight * zoom);
-            print(label, measure(iterations, [&] {
-                      InvalidateRect(window, nullptr, FALSE);
-                      UpdateWindow(window);
-                  }),
-                  true);
+            print(label, measure(iterations, [&] { paintNow(window); }), true);
         }
         frame->close();
     } else {
@@ -214,6 +250,10 @@ int main(int argc, char** argv) {
               view->idleAt(now);
           }),
           false);
+    // Without a producer: the section gone, every idle call tries to open it.
+    view->useTelemetryBlock(nullptr);
+    mapped.reset();
+    section.reset();
     auto* absent = new CorvelMainView(controller);
     print("idle call without telemetry section (open attempt)", measure(iterations * 100, [&] { absent->onIdle(); }),
           false);

@@ -1,28 +1,21 @@
 #!/usr/bin/env bash
 # Runs dashboard_screen on a display of its own and takes the screenshots it asks for:
 #   dashboard_screen_check.sh <dashboard_screen.exe> <output folder> <wine prefix>
-# Its own Xvfb, wine prefix and wineserver: other tests' windows cannot cover the editor,
-# and the wineserver takes this display from its first process on. Direct2D window
-# targets reach the screen under wine only with its Vulkan renderer (software Vulkan).
+# Its own Xvfb, wine prefix and wineserver, with the renderer that shows the editor.
 set -euo pipefail
 if [ "$#" -ne 3 ]; then
   echo "usage: $0 <dashboard_screen.exe> <output folder> <wine prefix>" >&2
   exit 2
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${CORVEL_SCREEN_DISPLAY:-}" ]; then
-  export CORVEL_SCREEN_DISPLAY=1
-  exec timeout 280 xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$@"
-fi
+. "$here/../../../scripts/wine-env.sh"
+corvel_on_own_display 280 1920x1080 "$0" "$@"
 program=$1
 output=$2
 mkdir -p "$output"
-
-. "$here/../../../scripts/wine-env.sh"
-corvel_wine_prefix "$3"
-corvel_wineserver_start
-trap corvel_wineserver_stop EXIT
-export WINE_D3D_CONFIG=renderer=vulkan
+# The check always runs with the renderer that puts the editor on screen.
+unset WINE_D3D_CONFIG
+corvel_wine_screen_session "$3"
 
 shot="$output/display.xwd"
 coproc SCREEN { timeout 200 wine "$program" "Z:$output" 2>&1; }

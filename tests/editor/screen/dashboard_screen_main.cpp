@@ -11,6 +11,7 @@
 #include "controller_fixture.h"
 #include "editor_factory.h"
 #include "image_compare.h"
+#include "message_pump.h"
 #include "recording_plug_frame.h"
 #include "vst3_host.h"
 #include "vstgui/vstgui_init.h"
@@ -72,21 +73,6 @@ const Case kCases[] = {
     {"zoomed_then_host_set_1400x760", {{630, 380, true}, {1400, 760, false}}, 1400, 760},
 };
 
-// Handles messages for a while. The time is checked after every message: paints slower
-// than the idle timer keep the queue from ever running empty.
-void pumpFor(std::chrono::milliseconds time) {
-    const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        } else {
-            Sleep(10);
-        }
-    }
-}
-
 std::vector<char> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -136,7 +122,7 @@ std::optional<corvel::test::Image> showAndCapture(corvel::vst3host::PluginInstan
             }
             view->onSize(&r);
         }
-        pumpFor(kSettleTime);
+        corvel::test::pumpMessagesFor(kSettleTime);
         std::printf("capture %s\n", std::string(title.begin(), title.end()).c_str());
         std::fflush(stdout);
         std::string answer;
@@ -167,7 +153,7 @@ std::optional<corvel::test::Image> showAndCapture(corvel::vst3host::PluginInstan
         view->release();
     }
     DestroyWindow(host);
-    pumpFor(std::chrono::milliseconds(100));
+    corvel::test::pumpMessagesFor(std::chrono::milliseconds(100));
     if (shot && !savePng(*shot, folder / (std::string(k.name) + "_screen.png"))) {
         std::printf("%s: saving the screenshot failed\n", k.name);
     }
