@@ -1,5 +1,6 @@
 #include "processor.h"
 
+#include "block_copy.h"
 #include "class_ids.h"
 #include "cpu_features.h"
 
@@ -66,7 +67,7 @@ void passThrough(AudioBusBuffers& in, AudioBusBuffers& out, std::int32_t numSamp
         const Sample* source = (e < shared && inputs != nullptr) ? inputs[e] : nullptr;
         if (destination != nullptr && source != nullptr && !silent) {
             if (source != destination) {
-                std::memcpy(destination, source, bytes);
+                corvel::copyBytes(destination, source, bytes);
             }
             continue;
         }
@@ -82,7 +83,9 @@ void passThrough(AudioBusBuffers& in, AudioBusBuffers& out, std::int32_t numSamp
 
 }  // namespace
 
-Processor::Processor() { setControllerClass(kControllerClassId); }
+Processor::Processor() : hasSourceRate(effectiveSourceRate() != kNoSourceRate) {
+    setControllerClass(kControllerClassId);
+}
 
 Processor::~Processor() { producer.stop(); }
 
@@ -172,7 +175,8 @@ void Processor::applySettings() {
     producer.customSendChunkFrames = std::clamp(settings.sendChunkFrames, kMinSendChunkFrames, kMaxSendChunkFrames);
     producer.jitterProtectionMs = std::min(settings.jitterProtectionMs, kMaxJitterToProducerMs);
     const std::uint32_t rate = effectiveSourceRate();
-    if (rate != kNoSourceRate) {
+    hasSourceRate = rate != kNoSourceRate;
+    if (hasSourceRate) {
         producer.sampleRate = rate;
     }
 }
