@@ -28,8 +28,7 @@ void interleavePcm32Avx2(const std::int32_t* left, const std::int32_t* right, st
                          std::uint64_t count, Pcm32Peaks& peaks);
 
 // convertFloatToPcm32Avx2 of both channels, then interleavePcm32, in one pass over the
-// samples: the same values and peaks. A 32-byte aligned destination is written with
-// non-temporal stores, fenced before the return. Only when cpuHasAvx2() is true.
+// samples: the same values and peaks. Only when cpuHasAvx2() is true.
 void convertInterleaveFloatToPcm32Avx2(const float* left, const float* right, std::int32_t* interleaved,
                                        std::uint64_t count, Pcm32Peaks& peaks);
 

@@ -5,8 +5,6 @@
 
 #include <immintrin.h>
 
-#include <cstdint>
-
 namespace CorvelRimo {
 namespace {
 
@@ -49,45 +47,13 @@ struct PeakLanes {
     }
 };
 
-void storeCached(std::int32_t* destination, __m256i values) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), values);
-}
-
-// Past the caches, 32-byte aligned destinations only.
-void storeStreaming(std::int32_t* destination, __m256i values) {
-    _mm256_stream_si256(reinterpret_cast<__m256i*>(destination), values);
-}
-
-using Store32 = void (*)(std::int32_t*, __m256i);
-
 // Eight frames of left and right as sixteen interleaved values.
-template <Store32 store = storeCached>
 void storeInterleaved(__m256i l, __m256i r, std::int32_t* interleaved) {
     const __m256i low = _mm256_unpacklo_epi32(l, r);   // frames 0, 1 | 4, 5
     const __m256i high = _mm256_unpackhi_epi32(l, r);  // frames 2, 3 | 6, 7
-    store(interleaved, _mm256_permute2x128_si256(low, high, 0x20));
-    store(interleaved + 8, _mm256_permute2x128_si256(low, high, 0x31));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(interleaved), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(interleaved + 8), _mm256_permute2x128_si256(low, high, 0x31));
 }
-
-// The whole eight-frame groups of count frames; returns how many frames that was.
-template <Store32 store>
-std::uint64_t convertInterleaveGroups(const float* left, const float* right, std::int32_t* interleaved,
-                                      std::uint64_t count, PeakLanes& lanes) {
-    const FloatToPcm32x8 convert;
-    std::uint64_t i = 0;
-    for (; count - i >= 8; i += 8) {
-        const __m256i l = convert(left + i);
-        const __m256i r = convert(right + i);
-        lanes.take(l, r);
-        storeInterleaved<store>(l, r, interleaved + 2 * i);
-    }
-    return i;
-}
-
-// An aligned destination, as the producer's ring is, is written past the caches: the sender
-// thread reads it on another core, and cached stores would first have to fetch every line
-// from there, which costs the audio thread more than the conversion itself.
-bool streamsTo(const std::int32_t* interleaved) { return reinterpret_cast<std::uintptr_t>(interleaved) % 32 == 0; }
 
 }  // namespace
 
@@ -116,12 +82,14 @@ void interleavePcm32Avx2(const std::int32_t* left, const std::int32_t* right, st
 
 void convertInterleaveFloatToPcm32Avx2(const float* left, const float* right, std::int32_t* interleaved,
                                        std::uint64_t count, Pcm32Peaks& peaks) {
+    const FloatToPcm32x8 convert;
     PeakLanes lanes;
-    const bool streaming = streamsTo(interleaved);
-    const std::uint64_t i = streaming ? convertInterleaveGroups<storeStreaming>(left, right, interleaved, count, lanes)
-                                      : convertInterleaveGroups<storeCached>(left, right, interleaved, count, lanes);
-    if (streaming) {
-        _mm_sfence();  // the streamed values are visible before anything stored after this call
+    std::uint64_t i = 0;
+    for (; count - i >= 8; i += 8) {
+        const __m256i l = convert(left + i);
+        const __m256i r = convert(right + i);
+        lanes.take(l, r);
+        storeInterleaved(l, r, interleaved + 2 * i);
     }
     lanes.addTo(peaks);
     // The last count mod 8 frames by the scalar rule, as convertFloatToPcm32Avx2 does.
