@@ -31,7 +31,7 @@ void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t
                            bool rightAbsent, WritePiece writePiece) {
     // Without a rate to announce nothing is handed over: a producer still running from an
     // earlier rate would label this audio with that rate.
-    if (!active || !processing || !producer.running || !hasSourceRate || numSamples <= 0) {
+    if (!active || !processing || !producer.running || sourceRate == kNoSourceRate || numSamples <= 0) {
         return;
     }
     leftAbsent = leftAbsent || left == nullptr;

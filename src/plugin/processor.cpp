@@ -83,7 +83,7 @@ void passThrough(AudioBusBuffers& in, AudioBusBuffers& out, std::int32_t numSamp
 
 }  // namespace
 
-Processor::Processor() : hasSourceRate(effectiveSourceRate() != kNoSourceRate) {
+Processor::Processor() : sourceRate(effectiveSourceRate()) {
     setControllerClass(kControllerClassId);
 }
 
@@ -174,10 +174,9 @@ void Processor::applySettings() {
     producer.tapBufferFrames = std::clamp(settings.tapBufferFrames, kMinQueueFrames, kMaxQueueFrames);
     producer.customSendChunkFrames = std::clamp(settings.sendChunkFrames, kMinSendChunkFrames, kMaxSendChunkFrames);
     producer.jitterProtectionMs = std::min(settings.jitterProtectionMs, kMaxJitterToProducerMs);
-    const std::uint32_t rate = effectiveSourceRate();
-    hasSourceRate = rate != kNoSourceRate;
-    if (hasSourceRate) {
-        producer.sampleRate = rate;
+    sourceRate = effectiveSourceRate();
+    if (sourceRate != kNoSourceRate) {
+        producer.sampleRate = sourceRate;
     }
 }
 
@@ -191,10 +190,9 @@ tresult PLUGIN_API Processor::setActive(TBool state) {
     avx2Available = cpuHasAvx2();
     active = true;
     applySettings();
-    const std::uint32_t rate = effectiveSourceRate();
-    if (setupProcessMode != kOffline && rate != kNoSourceRate) {
+    if (setupProcessMode != kOffline && sourceRate != kNoSourceRate) {
         // Refused when another instance of the session sends: this one then only passes audio through.
-        producer.start(rate);
+        producer.start(sourceRate);
     }
     return kResultOk;
 }

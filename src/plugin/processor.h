@@ -86,9 +86,9 @@ private:
     bool processing = false;
     bool avx2Available = false;
     TransportSettings settings;
-    // effectiveSourceRate() != kNoSourceRate, kept by applySettings, which follows every change
-    // of the settings or the set-up rate: the block writer tests it for every block.
-    bool hasSourceRate = false;
+    // effectiveSourceRate() as of the last applySettings, which follows every change of the
+    // settings or the set-up rate: the block writer reads it for every block.
+    std::uint32_t sourceRate = kNoSourceRate;
 };
 
 }  // namespace CorvelRimo
