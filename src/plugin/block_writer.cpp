@@ -31,7 +31,7 @@ void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t
                            bool rightAbsent, WritePiece writePiece) {
     // Without a rate to announce nothing is handed over: a producer still running from an
     // earlier rate would label this audio with that rate.
-    if (!active || !processing || !producer.running || effectiveSourceRate() == kNoSourceRate || numSamples <= 0) {
+    if (!active || !processing || !producer.running || sourceRate == kNoSourceRate || numSamples <= 0) {
         return;
     }
     leftAbsent = leftAbsent || left == nullptr;
@@ -39,10 +39,18 @@ void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t
     Pcm32Peaks peaks;
     for (std::int32_t done = 0; done < numSamples;) {
         const std::int32_t n = std::min(numSamples - done, kTapChunkFrames);
+        const auto frames = static_cast<std::uint32_t>(n);
+        // Straight into the producer's ring when it has room in one stretch; otherwise the
+        // producer decides on the scratch copy: queued, discarded while no consumer listens,
+        // or dropped and counted.
+        std::int32_t* const ringSpace = producer.ringSpaceFor(frames);
         writePiece(leftAbsent ? silence(left) : left + done, rightAbsent ? silence(right) : right + done,
-                   static_cast<std::uint64_t>(n), peaks);
-        // Queued, discarded while no consumer listens, or dropped and counted: the producer decides.
-        producer.pushFrames(interleavedScratch, static_cast<std::uint32_t>(n));
+                   static_cast<std::uint64_t>(n), peaks, ringSpace != nullptr ? ringSpace : interleavedScratch);
+        if (ringSpace != nullptr) {
+            producer.commitFrames(frames);
+        } else {
+            producer.pushFrames(interleavedScratch, frames);
+        }
         done += n;
     }
     producer.inputPeakLPermille = peakPermille(peaks.left);
@@ -52,10 +60,10 @@ void Processor::writeBlock(const Sample* left, const Sample* right, std::int32_t
 
 template <typename Sample, typename Convert, typename Interleave>
 void Processor::convertThenInterleave(const Sample* left, const Sample* right, std::uint64_t n, Pcm32Peaks& peaks,
-                                      Convert convert, Interleave interleave) {
+                                      std::int32_t* interleaved, Convert convert, Interleave interleave) {
     convert(left, leftScratch, n);
     convert(right, rightScratch, n);
-    interleave(leftScratch, rightScratch, interleavedScratch, n, peaks);
+    interleave(leftScratch, rightScratch, interleaved, n, peaks);
 }
 
 void Processor::writeBlock32(const float* left, const float* right, std::int32_t numSamples, bool leftAbsent,
@@ -63,13 +71,13 @@ void Processor::writeBlock32(const float* left, const float* right, std::int32_t
     if (avx2Available) {
         // One pass over each piece: converted, interleaved and measured together.
         writeBlock(left, right, numSamples, leftAbsent, rightAbsent,
-                   [this](const float* l, const float* r, std::uint64_t n, Pcm32Peaks& peaks) {
-                       convertInterleaveFloatToPcm32Avx2(l, r, interleavedScratch, n, peaks);
+                   [](const float* l, const float* r, std::uint64_t n, Pcm32Peaks& peaks, std::int32_t* interleaved) {
+                       convertInterleaveFloatToPcm32Avx2(l, r, interleaved, n, peaks);
                    });
     } else {
         writeBlock(left, right, numSamples, leftAbsent, rightAbsent,
-                   [this](const float* l, const float* r, std::uint64_t n, Pcm32Peaks& peaks) {
-                       convertThenInterleave(l, r, n, peaks, convertFloatToPcm32, interleavePcm32);
+                   [this](const float* l, const float* r, std::uint64_t n, Pcm32Peaks& peaks, std::int32_t* interleaved) {
+                       convertThenInterleave(l, r, n, peaks, interleaved, convertFloatToPcm32, interleavePcm32);
                    });
     }
 }
@@ -78,8 +86,9 @@ void Processor::writeBlock64(const double* left, const double* right, std::int32
                              bool rightAbsent) {
     const auto interleave = avx2Available ? interleavePcm32Avx2 : interleavePcm32;
     writeBlock(left, right, numSamples, leftAbsent, rightAbsent,
-               [this, interleave](const double* l, const double* r, std::uint64_t n, Pcm32Peaks& peaks) {
-                   convertThenInterleave(l, r, n, peaks, convertDoubleToPcm32, interleave);
+               [this, interleave](const double* l, const double* r, std::uint64_t n, Pcm32Peaks& peaks,
+                                  std::int32_t* interleaved) {
+                   convertThenInterleave(l, r, n, peaks, interleaved, convertDoubleToPcm32, interleave);
                });
 }
 

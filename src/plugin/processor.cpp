@@ -1,5 +1,6 @@
 #include "processor.h"
 
+#include "block_copy.h"
 #include "class_ids.h"
 #include "cpu_features.h"
 
@@ -66,7 +67,7 @@ void passThrough(AudioBusBuffers& in, AudioBusBuffers& out, std::int32_t numSamp
         const Sample* source = (e < shared && inputs != nullptr) ? inputs[e] : nullptr;
         if (destination != nullptr && source != nullptr && !silent) {
             if (source != destination) {
-                std::memcpy(destination, source, bytes);
+                corvel::copyBytes(destination, source, bytes);
             }
             continue;
         }
@@ -82,7 +83,9 @@ void passThrough(AudioBusBuffers& in, AudioBusBuffers& out, std::int32_t numSamp
 
 }  // namespace
 
-Processor::Processor() { setControllerClass(kControllerClassId); }
+Processor::Processor() : sourceRate(effectiveSourceRate()) {
+    setControllerClass(kControllerClassId);
+}
 
 Processor::~Processor() { producer.stop(); }
 
@@ -171,9 +174,9 @@ void Processor::applySettings() {
     producer.tapBufferFrames = std::clamp(settings.tapBufferFrames, kMinQueueFrames, kMaxQueueFrames);
     producer.customSendChunkFrames = std::clamp(settings.sendChunkFrames, kMinSendChunkFrames, kMaxSendChunkFrames);
     producer.jitterProtectionMs = std::min(settings.jitterProtectionMs, kMaxJitterToProducerMs);
-    const std::uint32_t rate = effectiveSourceRate();
-    if (rate != kNoSourceRate) {
-        producer.sampleRate = rate;
+    sourceRate = effectiveSourceRate();
+    if (sourceRate != kNoSourceRate) {
+        producer.sampleRate = sourceRate;
     }
 }
 
@@ -187,10 +190,9 @@ tresult PLUGIN_API Processor::setActive(TBool state) {
     avx2Available = cpuHasAvx2();
     active = true;
     applySettings();
-    const std::uint32_t rate = effectiveSourceRate();
-    if (setupProcessMode != kOffline && rate != kNoSourceRate) {
+    if (setupProcessMode != kOffline && sourceRate != kNoSourceRate) {
         // Refused when another instance of the session sends: this one then only passes audio through.
-        producer.start(rate);
+        producer.start(sourceRate);
     }
     return kResultOk;
 }

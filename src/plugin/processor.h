@@ -66,14 +66,15 @@ private:
     // The tests and the benchmark look inside through this; it is defined with them.
     friend struct ProcessorTestAccess;
 
-    // writePiece(left, right, n, peaks) turns n frames into interleavedScratch.
+    // writePiece(left, right, n, peaks, interleaved) turns n frames into interleaved: the
+    // producer's ring or interleavedScratch.
     template <typename Sample, typename WritePiece>
     void writeBlock(const Sample* left, const Sample* right, std::int32_t numSamples, bool leftAbsent,
                     bool rightAbsent, WritePiece writePiece);
     // Each channel into its scratch buffer, then interleaved with the peaks.
     template <typename Sample, typename Convert, typename Interleave>
     void convertThenInterleave(const Sample* left, const Sample* right, std::uint64_t n, Pcm32Peaks& peaks,
-                               Convert convert, Interleave interleave);
+                               std::int32_t* interleaved, Convert convert, Interleave interleave);
 
     SharedAudioProducer producer;
     std::int32_t leftScratch[kTapChunkFrames] = {};
@@ -85,6 +86,9 @@ private:
     bool processing = false;
     bool avx2Available = false;
     TransportSettings settings;
+    // effectiveSourceRate() as of the last applySettings, which follows every change of the
+    // settings or the set-up rate: the block writer reads it for every block.
+    std::uint32_t sourceRate = kNoSourceRate;
 };
 
 }  // namespace CorvelRimo

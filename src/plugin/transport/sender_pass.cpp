@@ -83,7 +83,10 @@ SenderPassResult SharedAudioProducer::runSenderPass(ca::SharedAudioMemory& share
     // a store made since would count as a future time and flush audio it is waiting for.
     const std::int64_t consumerQpc = ca::loadShared64(&header.lastConsumerQpc);
     result.consumerAlive = isPeerAlive(header.consumerOnline, consumerQpc, clock(), qpcFrequency);
-    receiverConnected.store(result.consumerAlive);
+    // Stored only on a change: the audio thread reads this line for every piece.
+    if (receiverConnected.load(std::memory_order_relaxed) != result.consumerAlive) {
+        receiverConnected.store(result.consumerAlive);
+    }
     if (!result.consumerAlive) {
         localReadFrame.store(localWriteFrame.load(std::memory_order_acquire), std::memory_order_release);
         flushSharedRing(header);

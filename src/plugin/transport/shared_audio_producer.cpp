@@ -1,8 +1,9 @@
 // Start, stop, the audio thread's push and the queue tables of the producer.
 #include "shared_audio_producer.h"
 
+#include "block_copy.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace CorvelRimo {
 
@@ -96,20 +97,40 @@ bool SharedAudioProducer::pushFrames(const std::int32_t* frames, std::uint32_t c
         return true;
     }
     const std::uint64_t write = localWriteFrame.load(std::memory_order_relaxed);
-    const std::uint64_t read = localReadFrame.load(std::memory_order_acquire);
-    if ((write - read) + count > kLocalRingFrames) {
+    if (localRingFull(write, count)) {
         localDrops.fetch_add(1);
         return false;
     }
     const std::uint32_t position = static_cast<std::uint32_t>(write % kLocalRingFrames);
     const std::uint32_t first = std::min(kLocalRingFrames - position, count);
-    std::memcpy(&localRing[position * ca::kChannels], frames, std::size_t{first} * kFrameBytes);
+    corvel::copyBytes(&localRing[position * ca::kChannels], frames, std::size_t{first} * kFrameBytes);
     if (count > first) {
-        std::memcpy(&localRing[0], frames + std::size_t{first} * ca::kChannels,
-                    std::size_t{count - first} * kFrameBytes);
+        corvel::copyBytes(&localRing[0], frames + std::size_t{first} * ca::kChannels,
+                          std::size_t{count - first} * kFrameBytes);
     }
     localWriteFrame.store(write + count, std::memory_order_release);
     return true;
+}
+
+std::int32_t* SharedAudioProducer::ringSpaceFor(std::uint32_t count) noexcept {
+    if (!running.load(std::memory_order_relaxed) || count == 0 || count > kLocalRingFrames ||
+        !receiverConnected.load(std::memory_order_relaxed)) {
+        return nullptr;
+    }
+    const std::uint64_t write = localWriteFrame.load(std::memory_order_relaxed);
+    const auto position = static_cast<std::uint32_t>(write % kLocalRingFrames);
+    if (count > kLocalRingFrames - position || localRingFull(write, count)) {
+        return nullptr;
+    }
+    return &localRing[position * ca::kChannels];
+}
+
+void SharedAudioProducer::commitFrames(std::uint32_t count) noexcept {
+    localWriteFrame.store(localWriteFrame.load(std::memory_order_relaxed) + count, std::memory_order_release);
+}
+
+bool SharedAudioProducer::localRingFull(std::uint64_t write, std::uint32_t count) const noexcept {
+    return (write - localReadFrame.load(std::memory_order_acquire)) + count > kLocalRingFrames;
 }
 
 std::uint32_t SharedAudioProducer::targetQueueFrames(std::uint32_t rate) const noexcept {

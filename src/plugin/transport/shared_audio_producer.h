@@ -94,6 +94,11 @@ public:
     // Host audio thread: interleaved stereo PCM32, 1..16384 frames. True when the block
     // was queued or discarded because no consumer is alive; false when refused.
     bool pushFrames(const std::int32_t* frames, std::uint32_t count) noexcept;
+    // Host audio thread: where pushFrames would copy count frames, when it would copy them
+    // and they do not wrap; null otherwise. Frames written there are handed over by
+    // commitFrames(count), which spares the audio thread a copy of every piece.
+    std::int32_t* ringSpaceFor(std::uint32_t count) noexcept;
+    void commitFrames(std::uint32_t count) noexcept;
 
     std::uint32_t targetQueueFrames(std::uint32_t rate) const noexcept;
     std::uint32_t sendChunkFramesForMode() const noexcept;
@@ -122,12 +127,15 @@ public:
     alignas(64) std::atomic<std::uint64_t> localReadFrame{0};
     std::atomic<std::uint64_t> localDrops{0};
 
-    std::atomic<bool> running{false};
+    // The flags the audio thread reads for every piece, on a line of their own: the sender
+    // thread writes localReadFrame on every pass, these only when they change.
+    alignas(64) std::atomic<bool> running{false};
     std::atomic<bool> transportReady{false};
     std::atomic<bool> receiverConnected{false};
 
-    // Configuration and block state, set by the Processor and its block writer.
-    RelaxedValue<std::uint32_t> sampleRate{48000};
+    // Configuration and block state, set by the Processor and its block writer; the block
+    // fields the audio thread writes for every block share this one line.
+    alignas(64) RelaxedValue<std::uint32_t> sampleRate{48000};
     RelaxedValue<std::uint32_t> hostSampleRate{48000};
     RelaxedValue<std::uint32_t> hostBlockFrames{0};
     std::atomic<std::uint32_t> blockCounter{0};
@@ -147,6 +155,8 @@ public:
     corvel::win::MappedView uiTelemetry;  // a corvel::audio::UiTelemetry, read-write
 
 private:
+    // Audio thread: count more frames after write would overwrite frames not yet taken.
+    bool localRingFull(std::uint64_t write, std::uint32_t count) const noexcept;
     void openUiTelemetry() noexcept;
     void releaseGate() noexcept;
 };
