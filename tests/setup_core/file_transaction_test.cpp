@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "file_transaction.h"
+#include "win_handle.h"
 #include "setup_fs.h"
 #include "test_support.h"
 
@@ -27,6 +28,13 @@ InstallTarget Target(const fs::path& destination, const std::string& bytes) {
 
 InstallTarget Deletion(const fs::path& destination) {
     return InstallTarget{destination, nullptr, 0};
+}
+
+// The file held open for reading, as another program would hold it; share says what that
+// program lets others do meanwhile.
+corvel::win::UniqueHandle HoldOpen(const fs::path& path, DWORD share) {
+    return corvel::win::UniqueHandle(
+        CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 class FileTransactionTest : public ::testing::Test {
@@ -123,10 +131,10 @@ TEST_F(FileTransactionTest, RollBackReportsWhatItCouldNotRestore) {
     FileTransaction transaction(backups);
     ApplyTarget(transaction, Target(first, kNew), false);
     ApplyTarget(transaction, Target(held, kNew), false);
-    HANDLE handle = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    corvel::win::UniqueHandle hold = HoldOpen(held, 0);
+    ASSERT_TRUE(hold);
     const std::wstring failures = RollBack(transaction);
-    CloseHandle(handle);
+    hold.reset();
     EXPECT_EQ(failures, L"\r\n" + held.native());
     EXPECT_EQ(ReadBytes(first), kOld) << "the walk goes on after a failure";
     EXPECT_EQ(ReadBytes(held), kNew);
@@ -142,18 +150,16 @@ TEST_F(FileTransactionTest, RollBackNamesOnlyHeldFilesThatDifferFromTheirBackup)
     WriteBytes(changed, kOld);
     FileTransaction transaction(backups);
     ApplyTarget(transaction, Target(changed, kNew), false);
-    HANDLE changedHold = CreateFileW(changed.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    HANDLE unchangedHold = CreateFileW(unchanged.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(changedHold, INVALID_HANDLE_VALUE);
-    ASSERT_NE(unchangedHold, INVALID_HANDLE_VALUE);
+    corvel::win::UniqueHandle changedHold = HoldOpen(changed, FILE_SHARE_READ);
+    corvel::win::UniqueHandle unchangedHold = HoldOpen(unchanged, FILE_SHARE_READ);
+    ASSERT_TRUE(changedHold);
+    ASSERT_TRUE(unchangedHold);
     EXPECT_EQ(MessageOf([&] { ApplyTarget(transaction, Target(unchanged, kNew), false); }),
               "Cannot write: " + test::Utf8(unchanged.native()));
 
     const std::wstring failures = RollBack(transaction);
-    CloseHandle(changedHold);
-    CloseHandle(unchangedHold);
+    changedHold.reset();
+    unchangedHold.reset();
     EXPECT_EQ(failures, L"\r\n" + changed.native());
     EXPECT_EQ(ReadBytes(unchanged), kOld);
     EXPECT_EQ(ReadBytes(changed), kNew);
@@ -163,9 +169,8 @@ TEST_F(FileTransactionTest, AFileHeldOpenIsInUseAndCannotBeWritten) {
     const fs::path held = temp / L"corvel-obs.dll";
     const fs::path missing = temp / L"missing.dll";
     WriteBytes(held, kOld);
-    HANDLE handle = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    corvel::win::UniqueHandle hold = HoldOpen(held, FILE_SHARE_READ);
+    ASSERT_TRUE(hold);
     EXPECT_EQ(MessageOf([&] { CheckFilesNotInUse({Deletion(missing)}); }), "");
     const std::string message = MessageOf([&] { CheckFilesNotInUse({Deletion(missing), Target(held, kNew)}); });
     EXPECT_EQ(message.rfind("Close OBS Studio and your DAW, then retry. Cannot update:\r\n" + test::Utf8(held.native()) +
@@ -180,7 +185,7 @@ TEST_F(FileTransactionTest, AFileHeldOpenIsInUseAndCannotBeWritten) {
               "Cannot write: " + test::Utf8(held.native()));
     ASSERT_EQ(transaction.entries.size(), 1u) << "recorded: the rollback must look at it";
     EXPECT_TRUE(transaction.entries[0].applied);
-    CloseHandle(handle);
+    hold.reset();
     EXPECT_EQ(RollBack(transaction), L"");
     EXPECT_EQ(ReadBytes(held), kOld);
     EXPECT_EQ(MessageOf([&] { CheckFilesNotInUse({Target(held, kNew)}); }), "");
