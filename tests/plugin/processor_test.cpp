@@ -1,8 +1,7 @@
 // The audio processor linked directly: pass-through, the block writer's hand-over to the
 // producer, parameter changes, bus arrangements, activation and state.
 #include "class_ids.h"
-#include "processor.h"
-#include "processor_access.h"
+#include "processor_fixture.h"
 #include "sample_conversion.h"
 #include "test_streams.h"
 #include "vst3_host.h"
@@ -11,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -23,40 +24,6 @@ using corvel::vst3host::AudioBlock;
 using corvel::vst3host::ParameterChanges;
 
 namespace {
-
-// A created, initialized Processor with its one reference.
-struct ProcessorFixture : ::testing::Test {
-    corvel::vst3host::TestHostApplication host;
-    IPtr<IAudioProcessor> audio = owned(static_cast<IAudioProcessor*>(Processor::createInstance(nullptr)));
-    Processor& processor = *static_cast<Processor*>(audio.get());
-    SharedAudioProducer& producer = ProcessorTestAccess::producer(processor);
-
-    void SetUp() override { ASSERT_EQ(processor.initialize(&host), kResultOk); }
-    void TearDown() override {
-        producer.running = false;  // a test may have opened the hand-over without a thread
-        processor.terminate();
-    }
-
-    void setup(double rate, int32 mode, int32 sampleSize = kSample32) {
-        ProcessSetup s{mode, sampleSize, 4096, rate};
-        processor.setupProcessing(s);
-    }
-
-    // Active and processing without a sender thread, the hand-over open as if a consumer
-    // were alive: pushed frames land in the producer's local ring.
-    void openHandOver() {
-        setup(48000, kOffline);
-        processor.setActive(true);
-        processor.setProcessing(true);
-        producer.running = true;
-        producer.receiverConnected = true;
-    }
-
-    std::vector<std::int32_t> localFrames() const {
-        const auto frames = static_cast<size_t>(producer.localWriteFrame.load());
-        return std::vector<std::int32_t>(producer.localRing, producer.localRing + 2 * frames);
-    }
-};
 
 void fillRamp(float* samples, int32 n, float start, float step) {
     for (int32 i = 0; i < n; ++i) {
@@ -203,26 +170,71 @@ TEST_F(ProcessorFixture, ParameterChangesApplyTheLastPointForTheWholeBlock) {
     EXPECT_EQ(producer.hostBlockFrames.load(), 0u);
 }
 
+// A 1300-frame block is handed over as pieces of 512, 512 and 276 frames, each converted
+// by its path's converter (the AVX2 one converts, interleaves and measures in one pass, and
+// its scalar tail differs from its vector part at full scale); an absent right channel goes
+// over as zeros. The peaks cover the whole block, and the block counts once.
 TEST_F(ProcessorFixture, BlockWriterHandsOverPcm32InPiecesWithPeaks) {
-    openHandOver();
-    ProcessorTestAccess::forbidAvx2(processor);
-    AudioBlock<float> block(2, 2, 1300);
-    fillRamp(block.input(0), 1300, -0.3f, 0.0004f);
-    fillRamp(block.input(1), 1300, 0.2f, -0.0001f);
-    block.input(0)[700] = 1.0f;
-    ASSERT_EQ(processor.process(block.data()), kResultOk);
-    std::vector<std::int32_t> left(1300), right(1300);
-    convertFloatToPcm32(block.input(0), left.data(), 1300);
-    convertFloatToPcm32(block.input(1), right.data(), 1300);
-    const std::vector<std::int32_t> ring = localFrames();
-    ASSERT_EQ(ring.size(), 2600u);
-    for (size_t i = 0; i < 1300; ++i) {
-        ASSERT_EQ(ring[2 * i], left[i]) << i;
-        ASSERT_EQ(ring[2 * i + 1], right[i]) << i;
+    struct Case {
+        const char* name;
+        bool avx2;
+        bool rightPresent;
+    };
+    const Case cases[] = {
+        {"scalar, stereo", false, true},
+        {"scalar, no right channel", false, false},
+        {"AVX2, stereo", true, true},
+        {"AVX2, no right channel", true, false},
+    };
+    constexpr int32 kFrames = 1300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.avx2 && !cpuHasAvx2()) {
+            continue;  // no AVX2 on this processor
+        }
+        openHandOver();  // activation chooses AVX2 afresh
+        if (!c.avx2) {
+            ProcessorTestAccess::forbidAvx2(processor);
+        }
+        ASSERT_EQ(ProcessorTestAccess::usesAvx2(processor), c.avx2);
+        producer.localWriteFrame = 0;
+        producer.blockCounter = 0;
+        AudioBlock<float> block(2, 2, kFrames);
+        fillRamp(block.input(0), kFrames, -1.1f, 0.0017f);  // over the range at both ends
+        block.input(0)[3] = std::numeric_limits<float>::quiet_NaN();
+        block.input(0)[kFrames - 1] = 1.0f;  // in the scalar tail of the last piece
+        fillRamp(block.input(1), kFrames, 0.2f, -0.0001f);
+        ProcessData& data = block.data();
+        if (!c.rightPresent) {
+            block.outputBus().channelBuffers32[1] = nullptr;
+        }
+        ASSERT_EQ(processor.process(data), kResultOk);
+
+        std::vector<std::int32_t> left(kFrames), right(kFrames, 0);
+        const auto convert = c.avx2 ? convertFloatToPcm32Avx2 : convertFloatToPcm32;
+        for (size_t done = 0; done < kFrames; done += kTapChunkFrames) {
+            const size_t n = std::min<size_t>(kTapChunkFrames, kFrames - done);
+            convert(block.input(0) + done, left.data() + done, n);
+            if (c.rightPresent) {
+                convert(block.input(1) + done, right.data() + done, n);
+            }
+        }
+        const std::vector<std::int32_t> ring = localFrames();
+        ASSERT_EQ(ring.size(), 2u * kFrames);
+        for (size_t i = 0; i < kFrames; ++i) {
+            ASSERT_EQ(ring[2 * i], left[i]) << i;
+            ASSERT_EQ(ring[2 * i + 1], right[i]) << i;
+        }
+        EXPECT_EQ(ring[2 * (kFrames - 1)], 2147483647);
+        EXPECT_EQ(producer.blockCounter.load(), 1u);
+        EXPECT_EQ(producer.inputPeakLPermille.load(), 1000u);
+        std::uint64_t rightPeak = 0;
+        for (const std::int32_t sample : right) {
+            rightPeak = std::max<std::uint64_t>(rightPeak, static_cast<std::uint64_t>(std::llabs(sample)));
+        }
+        EXPECT_EQ(producer.inputPeakRPermille.load(),
+                  static_cast<std::uint32_t>(std::trunc(static_cast<double>(rightPeak) * 4.656612875245797e-07)));
     }
-    EXPECT_EQ(producer.blockCounter.load(), 1u);
-    EXPECT_EQ(producer.inputPeakLPermille.load(), 1000u);
-    EXPECT_EQ(producer.inputPeakRPermille.load(), static_cast<std::uint32_t>(std::trunc(right[0] * 4.656612875245797e-07)));
 }
 
 TEST_F(ProcessorFixture, LongBlocksAreHandedOverInPiecesOf512Frames) {
@@ -328,36 +340,6 @@ TEST_F(ProcessorFixture, Avx2PathPeaksFollowThePieceLayout) {
     const std::vector<std::int32_t> ring = localFrames();
     EXPECT_EQ(ring[0], 2147483520);              // first block, position 0: vector part
     EXPECT_EQ(ring[2 * (16 + 11)], 2147483647);  // second block, position 11: scalar tail
-}
-
-// The AVX2 writer converts, interleaves and measures in one pass: the ring holds what the
-// AVX2 converter gives piece by piece (512, 512, 276 frames), an absent channel as zeros.
-TEST_F(ProcessorFixture, Avx2WriterHandsOverWhatItsConverterGivesPerPiece) {
-    openHandOver();
-    if (!ProcessorTestAccess::usesAvx2(processor)) {
-        GTEST_SKIP() << "no AVX2 on this processor";
-    }
-    AudioBlock<float> block(2, 2, 1300);
-    fillRamp(block.input(0), 1300, -1.1f, 0.0017f);
-    block.input(0)[3] = std::numeric_limits<float>::quiet_NaN();
-    block.input(0)[1299] = 1.0f;  // in the scalar tail of the last piece
-    ProcessData& data = block.data();
-    block.outputBus().channelBuffers32[1] = nullptr;  // no right channel to send
-    ASSERT_EQ(processor.process(data), kResultOk);
-    std::vector<std::int32_t> left(1300);
-    for (size_t done = 0; done < 1300; done += 512) {
-        convertFloatToPcm32Avx2(block.input(0) + done, left.data() + done, std::min<size_t>(512, 1300 - done));
-    }
-    const std::vector<std::int32_t> ring = localFrames();
-    ASSERT_EQ(ring.size(), 2600u);
-    for (size_t i = 0; i < 1300; ++i) {
-        ASSERT_EQ(ring[2 * i], left[i]) << i;
-        ASSERT_EQ(ring[2 * i + 1], 0) << i;
-    }
-    EXPECT_EQ(ring[2 * 1299], 2147483647);
-    EXPECT_EQ(producer.inputPeakLPermille.load(), 1000u);
-    EXPECT_EQ(producer.inputPeakRPermille.load(), 0u);
-    EXPECT_EQ(producer.blockCounter.load(), 1u);
 }
 
 TEST_F(ProcessorFixture, StateRecordIsReadAndWrittenWhole) {
