@@ -1,6 +1,5 @@
 #include "processor.h"
 
-#include "block_copy.h"
 #include "class_ids.h"
 #include "cpu_features.h"
 
@@ -67,7 +66,7 @@ void passThrough(AudioBusBuffers& in, AudioBusBuffers& out, std::int32_t numSamp
         const Sample* source = (e < shared && inputs != nullptr) ? inputs[e] : nullptr;
         if (destination != nullptr && source != nullptr && !silent) {
             if (source != destination) {
-                corvel::copyBytes(destination, source, bytes);
+                std::memcpy(destination, source, bytes);
             }
             continue;
         }

@@ -1,9 +1,8 @@
 // Start, stop, the audio thread's push and the queue tables of the producer.
 #include "shared_audio_producer.h"
 
-#include "block_copy.h"
-
 #include <algorithm>
+#include <cstring>
 
 namespace CorvelRimo {
 
@@ -103,10 +102,10 @@ bool SharedAudioProducer::pushFrames(const std::int32_t* frames, std::uint32_t c
     }
     const std::uint32_t position = static_cast<std::uint32_t>(write % kLocalRingFrames);
     const std::uint32_t first = std::min(kLocalRingFrames - position, count);
-    corvel::copyBytes(&localRing[position * ca::kChannels], frames, std::size_t{first} * kFrameBytes);
+    std::memcpy(&localRing[position * ca::kChannels], frames, std::size_t{first} * kFrameBytes);
     if (count > first) {
-        corvel::copyBytes(&localRing[0], frames + std::size_t{first} * ca::kChannels,
-                          std::size_t{count - first} * kFrameBytes);
+        std::memcpy(&localRing[0], frames + std::size_t{first} * ca::kChannels,
+                    std::size_t{count - first} * kFrameBytes);
     }
     localWriteFrame.store(write + count, std::memory_order_release);
     return true;
