@@ -125,14 +125,20 @@ void CopyFileNoOverwrite(const fs::path& from, const fs::path& to) {
 
 bool CopyFileOverwrite(const fs::path& from, const fs::path& to) noexcept {
     // CopyFileW refuses to replace a hidden or read-only file; the copy brings the source's
-    // own attributes back.
+    // own attributes back. A copy that fails leaves the target as it found it, attributes
+    // included: a target that still holds the right bytes then counts as restored.
     constexpr DWORD kBlocking = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY;
     const DWORD attributes = GetFileAttributesW(to.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kBlocking) != 0 &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        SetFileAttributesW(to.c_str(), attributes & ~kBlocking);
+    const bool lifted = attributes != INVALID_FILE_ATTRIBUTES && (attributes & kBlocking) != 0 &&
+                        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                        SetFileAttributesW(to.c_str(), attributes & ~kBlocking) != FALSE;
+    if (CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE) {
+        return true;
     }
-    return CopyFileW(from.c_str(), to.c_str(), FALSE) != FALSE;
+    if (lifted) {
+        SetFileAttributesW(to.c_str(), attributes);
+    }
+    return false;
 }
 
 bool RemoveFile(const fs::path& path) {

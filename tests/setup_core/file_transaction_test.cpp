@@ -142,7 +142,8 @@ TEST_F(FileTransactionTest, RollBackReportsWhatItCouldNotRestore) {
 }
 
 // A file held open by another program refuses the write and then the copy back; only one
-// whose bytes really differ from its backup is reported as not restored.
+// whose bytes really differ from its backup is reported as not restored. Both keep their
+// attributes: the read-only and hidden flags lifted for the copy back are put back.
 TEST_F(FileTransactionTest, RollBackNamesOnlyHeldFilesThatDifferFromTheirBackup) {
     const fs::path unchanged = temp / L"unchanged.exe";
     const fs::path changed = temp / L"changed.txt";
@@ -150,6 +151,11 @@ TEST_F(FileTransactionTest, RollBackNamesOnlyHeldFilesThatDifferFromTheirBackup)
     WriteBytes(changed, kOld);
     FileTransaction transaction(backups);
     ApplyTarget(transaction, Target(changed, kNew), false);
+    for (const fs::path& file : {unchanged, changed}) {
+        ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    }
+    const DWORD unchangedAttributes = GetFileAttributesW(unchanged.c_str());
+    const DWORD changedAttributes = GetFileAttributesW(changed.c_str());
     corvel::win::UniqueHandle changedHold = HoldOpen(changed, FILE_SHARE_READ);
     corvel::win::UniqueHandle unchangedHold = HoldOpen(unchanged, FILE_SHARE_READ);
     ASSERT_TRUE(changedHold);
@@ -163,6 +169,8 @@ TEST_F(FileTransactionTest, RollBackNamesOnlyHeldFilesThatDifferFromTheirBackup)
     EXPECT_EQ(failures, L"\r\n" + changed.native());
     EXPECT_EQ(ReadBytes(unchanged), kOld);
     EXPECT_EQ(ReadBytes(changed), kNew);
+    EXPECT_EQ(GetFileAttributesW(unchanged.c_str()), unchangedAttributes);
+    EXPECT_EQ(GetFileAttributesW(changed.c_str()), changedAttributes);
 }
 
 TEST_F(FileTransactionTest, AFileHeldOpenIsInUseAndCannotBeWritten) {

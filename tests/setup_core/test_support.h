@@ -35,7 +35,15 @@ public:
         fs::create_directories(path_);
     }
     ~TempFolder() {
+        // Read-only files would stay behind: remove_all does not delete them.
         std::error_code ignored;
+        for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
+             it.increment(ignored)) {
+            const DWORD attributes = GetFileAttributesW(it->path().c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+                SetFileAttributesW(it->path().c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+            }
+        }
         fs::remove_all(path_, ignored);
     }
     TempFolder(const TempFolder&) = delete;
