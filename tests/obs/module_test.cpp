@@ -85,7 +85,8 @@ TEST_F(ModuleTest, ExportsTheTenModuleFunctionsAndImportsOnlyWhatTheStandInProvi
     EXPECT_EQ(host.moduleVersion(), static_cast<std::uint32_t>(LIBOBS_API_VER));
 }
 
-// Setup installs into every OBS from 29 on; each loads modules by the rule of its version.
+// Setup installs only into OBS 32 and later, but the module itself loads in every OBS from 29
+// on; each version loads it by its own rule.
 TEST(ModuleLoading, EveryObsVersionLoadsTheModuleAndGetsItsSource) {
     const std::uint32_t versions[] = {obsVersion(29, 0, 2), obsVersion(30, 2, 3), obsVersion(31, 1, 2),
                                       obsVersion(32, 0, 4), obsVersion(32, 1, 0), obsVersion(32, 2, 2),
