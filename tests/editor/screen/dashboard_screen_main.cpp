@@ -12,6 +12,7 @@
 #include "editor_factory.h"
 #include "image_compare.h"
 #include "message_pump.h"
+#include "png_file.h"
 #include "recording_plug_frame.h"
 #include "vst3_host.h"
 #include "vstgui/vstgui_init.h"
@@ -76,11 +77,6 @@ const Case kCases[] = {
 std::vector<char> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool savePng(const corvel::test::Image& image, const std::filesystem::path& path) {
-    return VSTGUI::win32::savePixelsAsPng(image.pixels, static_cast<uint32_t>(image.width),
-                                          static_cast<uint32_t>(image.height), path.wstring());
 }
 
 // The dashboard with the controller's default settings and no producer, drawn off screen
@@ -154,7 +150,7 @@ std::optional<corvel::test::Image> showAndCapture(corvel::vst3host::PluginInstan
     }
     DestroyWindow(host);
     corvel::test::pumpMessagesFor(std::chrono::milliseconds(100));
-    if (shot && !savePng(*shot, folder / (std::string(k.name) + "_screen.png"))) {
+    if (shot && !corvel::test::savePng(*shot, folder / (std::string(k.name) + "_screen.png"))) {
         std::printf("%s: saving the screenshot failed\n", k.name);
     }
     return shot;
@@ -167,7 +163,7 @@ bool check(corvel::vst3host::PluginInstance& plugin, const Case& k, const std::f
         std::printf("%s: no off-screen render\n", k.name);
         return false;
     }
-    savePng(*render, folder / (std::string(k.name) + "_offscreen.png"));
+    corvel::test::savePng(*render, folder / (std::string(k.name) + "_offscreen.png"));
     if (!screen) {
         return false;
     }
