@@ -96,6 +96,34 @@ void print(const char* what, const Figures& f, bool perRedraw) {
     std::printf("\n");
 }
 
+// The bundle's editor as a DAW opens it, in a borderless host window at the display's top
+// left corner as large as the largest editor measured.
+struct BundleEditor {
+    BundleEditor(int hostWidth, int hostHeight)
+        : editor(plugin, {L"Corvel dashboard benchmark", 0, 0, hostWidth, hostHeight}) {}
+
+    corvel::vst3host::PluginModule module{corvel::vst3host::moduleInBundle(corvel::test::pluginBundle())};
+    corvel::vst3host::PluginInstance plugin{module};
+    corvel::test::HostedEditor editor;
+};
+
+// Sized through the view's size rules and settled (the idle timer has opened the telemetry
+// section and the window shows the new size) before the measured paints.
+void measureHostedPaint(corvel::test::HostedEditor& editor, int width, int height, int iterations) {
+    if (!editor.resize(width, height, corvel::test::HostSizing::kChecked)) {
+        std::printf("editor through the test host: the view's size rules refuse %dx%d\n", width, height);
+        return;
+    }
+    if (!editor.waitUntilPainted()) {
+        std::printf("editor through the test host: no paint at %dx%d within %lld s\n", width, height,
+                    static_cast<long long>(corvel::test::HostedEditor::kPaintTimeLimit.count()));
+        return;
+    }
+    char label[96];
+    std::snprintf(label, sizeof label, "paint %dx%d, editor window through the test host", width, height);
+    print(label, measure(iterations, [&] { paintNow(editor.window()); }), true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,10 +168,10 @@ int main(int argc, char** argv) {
         int width, height;
     } sizes[] = {{1260, 760}, {2520, 1520}};
 
-    std::optional<corvel::bench::HostedEditor> hosted;
+    std::optional<BundleEditor> hosted;
     try {
-        hosted.emplace(corvel::test::pluginBundle(), sizes[1].width, sizes[1].height);
-        hosted->controller()->setParamNormalized(kParamBufferMode, 1.0);
+        hosted.emplace(sizes[1].width, sizes[1].height);
+        hosted->editor.controller()->setParamNormalized(kParamBufferMode, 1.0);
     } catch (const std::exception& e) {
         std::printf("editor through the test host: %s\n", e.what());
     }
@@ -171,13 +199,8 @@ int main(int argc, char** argv) {
             print(label, measure(iterations, [&] { surface.paint([](VSTGUI::CDrawContext&) {}); }), false);
         }
 
-        if (hosted && hosted->resize(size.width, size.height)) {
-            std::snprintf(label, sizeof label, "paint %dx%d, editor window through the test host", size.width,
-                          size.height);
-            print(label, measure(iterations, [&] { paintNow(hosted->window()); }), true);
-        } else if (hosted) {
-            std::printf("editor through the test host: the view's size rules refuse %dx%d\n", size.width,
-                        size.height);
+        if (hosted) {
+            measureHostedPaint(hosted->editor, size.width, size.height, iterations);
         }
     }
     hosted.reset();
@@ -219,15 +242,16 @@ int main(int argc, char** argv) {
     }
 
     // The real window path: the frame's WM_PAINT with a Direct2D window target.
-    HWND parent = CreateWindowExW(0, L"STATIC", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 2600, 1600, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    corvel::test::UniqueWindow parent(CreateWindowExW(0, L"STATIC", L"bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                                      2600, 1600, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                                      nullptr));
     auto* frame = new VSTGUI::CFrame(VSTGUI::CRect(0, 0, kEditorWidth, kEditorHeight));
     view->setViewSize(VSTGUI::CRect(0, 0, kEditorWidth, kEditorHeight), false);
     view->setAutosizeFlags(VSTGUI::kAutosizeAll);
     view->remember();
     frame->addView(view);
-    if (parent && frame->open(parent)) {
-        HWND window = FindWindowExW(parent, nullptr, VSTGUI::frameWindowClassName(), nullptr);
+    if (parent && frame->open(parent.get())) {
+        HWND window = FindWindowExW(parent.get(), nullptr, VSTGUI::frameWindowClassName(), nullptr);
         for (double zoom : {1.0, 2.0}) {
             frame->setZoom(zoom);
             char label[96];
@@ -240,9 +264,7 @@ int main(int argc, char** argv) {
         std::printf("window paint: no window (run under Xvfb)\n");
         frame->close();
     }
-    if (parent) {
-        DestroyWindow(parent);
-    }
+    parent.reset();
 
     std::uint64_t now = 100000;
     print("idle pass (ballistics, animation, invalidate)", measure(iterations * 100, [&] {

@@ -36,9 +36,7 @@ bool BitmapSurface::paint(const std::function<void(CDrawContext&)>& painter, dou
     return SUCCEEDED(target_->EndDraw());
 }
 
-namespace {
-
-bool encodePng(IWICBitmapSource* source, const std::wstring& path) {
+bool savePng(IWICBitmapSource* source, const std::wstring& path) {
     IWICImagingFactory* wic = wicFactory();
     if (!wic || !source) {
         return false;
@@ -59,24 +57,7 @@ bool encodePng(IWICBitmapSource* source, const std::wstring& path) {
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 
-}  // namespace
-
-bool BitmapSurface::savePng(const std::wstring& path) const { return encodePng(bitmap_.get(), path); }
-
-bool savePixelsAsPng(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height, const std::wstring& path) {
-    IWICImagingFactory* wic = wicFactory();
-    if (!wic || width == 0 || height == 0 || pixels.size() != static_cast<size_t>(width) * height) {
-        return false;
-    }
-    ComPtr<IWICBitmap> bitmap;
-    if (FAILED(wic->CreateBitmapFromMemory(width, height, GUID_WICPixelFormat32bppPBGRA, width * 4,
-                                           static_cast<UINT>(pixels.size() * 4),
-                                           reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.data())),
-                                           bitmap.put()))) {
-        return false;
-    }
-    return encodePng(bitmap.get(), path);
-}
+bool BitmapSurface::savePng(const std::wstring& path) const { return win32::savePng(bitmap_.get(), path); }
 
 }  // namespace VSTGUI::win32
 

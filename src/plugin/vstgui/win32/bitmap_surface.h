@@ -33,7 +33,7 @@ private:
     DrawResourceCache resources_;
 };
 
-// Saves pixels (premultiplied BGRA, row by row, as pixels() gives them) as a PNG file.
-bool savePixelsAsPng(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height, const std::wstring& path);
+// Encodes a WIC bitmap (premultiplied BGRA) as a PNG file.
+bool savePng(IWICBitmapSource* source, const std::wstring& path);
 
 }  // namespace VSTGUI::win32
